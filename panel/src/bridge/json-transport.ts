@@ -1,0 +1,100 @@
+// The message protocol shared by the Linux and Windows hosts: the page posts
+// {id, cmd, args} as JSON text; the host answers {id, ok} or {id, err} and pushes
+// events as {event, payload} — the same shapes the native stdio bridge speaks.
+import { NativeError, type EventHandler, type Transport, type Unsubscribe } from "./transport";
+
+interface Pending {
+  command: string;
+  resolve: (value: unknown) => void;
+  reject: (error: NativeError) => void;
+}
+
+export class JsonMessageTransport implements Transport {
+  private nextId = 1;
+  private readonly pending = new Map<number, Pending>();
+  private readonly listeners = new Map<string, Set<EventHandler>>();
+
+  constructor(private readonly post: (text: string) => void) {}
+
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      let text: string;
+      try {
+        text = JSON.stringify({ id, cmd: command, args });
+      } catch (error) {
+        reject(new NativeError(command, errorText(error)));
+        return;
+      }
+      this.pending.set(id, { command, resolve, reject });
+      try {
+        this.post(text);
+      } catch (error) {
+        this.pending.delete(id);
+        reject(new NativeError(command, errorText(error)));
+      }
+    });
+  }
+
+  listen(event: string, handler: EventHandler): Unsubscribe {
+    let handlers = this.listeners.get(event);
+    if (!handlers) {
+      handlers = new Set();
+      this.listeners.set(event, handlers);
+    }
+    // Wrap so that subscribing the same function twice gives two independent subscriptions.
+    const entry: EventHandler = (payload) => handler(payload);
+    handlers.add(entry);
+    return () => {
+      handlers.delete(entry);
+    };
+  }
+
+  /** Takes one message from the host, as JSON text or as an already parsed value. */
+  receive(message: unknown): void {
+    let value = message;
+    if (typeof message === "string") {
+      try {
+        value = JSON.parse(message);
+      } catch {
+        return; // not ours: nothing to answer
+      }
+    }
+    if (typeof value !== "object" || value === null) return;
+    const record = value as Record<string, unknown>;
+    if (typeof record.event === "string") {
+      this.deliver(record.event, record.payload === undefined ? null : record.payload);
+      return;
+    }
+    if (typeof record.id !== "number") return;
+    const pending = this.pending.get(record.id);
+    if (!pending) return;
+    this.pending.delete(record.id);
+    if ("err" in record) {
+      pending.reject(new NativeError(pending.command, String(record.err)));
+    } else if ("ok" in record) {
+      pending.resolve(record.ok);
+    } else {
+      pending.reject(new NativeError(pending.command, "The host answered without a result"));
+    }
+  }
+
+  private deliver(event: string, payload: unknown): void {
+    const handlers = this.listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        // One failing listener must not keep the event from the others.
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    }
+  }
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is missing: Debian packages listed in
+# scripts/deps/apt-*.txt, then the page's npm packages. Safe to run again and again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for list in scripts/deps/apt-*.txt; do
+  while read -r package _; do
+    [[ -z "$package" || "$package" == \#* ]] && continue
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done < "$list"
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm ci only when the lock file changed since the last install.
+for project in panel devservice; do
+  [[ -f "$project/package-lock.json" ]] || continue
+  stamp="$project/node_modules/.quorvel-installed"
+  if [[ ! -f "$stamp" || "$project/package-lock.json" -nt "$stamp" ]]; then
+    echo "Installing npm packages for $project"
+    (cd "$project" && npm ci --no-audit --no-fund --loglevel=error)
+    touch "$stamp"
+  fi
+done

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a command inside its own headless X server, window manager and session bus, so
+# desktop tests never touch a developer's display.
+set -euo pipefail
+tmp=$(mktemp -d)
+cleanup() { kill "$xvfb" 2>/dev/null || true; rm -rf "$tmp"; }
+exec 5>"$tmp/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap cleanup EXIT
+for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
+[[ -s "$tmp/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CACHE_HOME="$tmp/cache"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+dbus-run-session -- sh -c 'openbox --sm-disable >/dev/null 2>&1 & exec "$@"' sh "$@"

@@ -1,0 +1,58 @@
+#pragma once
+// Process-wide facilities: environment, files, the per-user vault, code-signing trust,
+// start-up registration and the user's browser.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace quorvel::platform {
+
+enum class TrustVerdict { Signed, Unsigned, Invalid };
+
+struct SignatureCheck {
+  TrustVerdict verdict = TrustVerdict::Unsigned;
+  std::string publisher;   // only when Signed
+  std::string thumbprint;  // 40 upper-case hex digits, only when Signed
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  virtual std::optional<std::string> env(const std::string& name) = 0;
+  virtual std::filesystem::path temp_folder() = 0;
+  // Base folder of settings.json: APPDATA when set, else the desktop's own choice.
+  virtual std::filesystem::path settings_base_folder() = 0;
+  // Base folder of session.bin: LOCALAPPDATA when set, else the desktop's own choice.
+  virtual std::filesystem::path vault_base_folder() = 0;
+  virtual Result<std::filesystem::path> own_executable() = 0;
+
+  // Nullopt when the file is missing or cannot be read.
+  virtual std::optional<std::string> read_file(const std::filesystem::path& path) = 0;
+  // Creates missing folders, writes `<name>.tmp`, then moves it over the target, so the
+  // target is either untouched or replaced whole. Failures carry the system's text.
+  virtual Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) = 0;
+  // Succeeds when the file is gone afterwards, including when it never existed.
+  virtual Status delete_file(const std::filesystem::path& path) = 0;
+
+  // Encrypts for the current user; `entropy` must be given again to decrypt.
+  virtual Result<std::string> vault_protect(std::string_view plaintext, std::string_view entropy) = 0;
+  // Nullopt for anything that does not decrypt: another user's blob, damage, other entropy.
+  virtual std::optional<std::string> vault_unprotect(std::string_view blob, std::string_view entropy) = 0;
+
+  // Code-signing trust of a file; never fails, problems become Unsigned or Invalid.
+  virtual SignatureCheck verify_signature(const std::filesystem::path& file) = 0;
+
+  virtual Status autostart_enable() = 0;
+  virtual Status autostart_disable() = 0;
+  virtual Result<bool> autostart_is_enabled() = 0;
+
+  // Opens an already validated https URL in the user's browser.
+  virtual Status open_url(const std::string& url) = 0;
+};
+
+}  // namespace quorvel::platform

@@ -1,0 +1,13 @@
+#include "platform/linux/linux_platform.h"
+
+#include "platform/linux/steady_clock.h"
+
+namespace quorvel::platform::linux_desktop {
+
+Result<std::unique_ptr<Platform>> make_linux_platform() {
+  auto platform = std::make_unique<Platform>();
+  platform->clock = std::make_unique<SteadyClock>();
+  return platform;
+}
+
+}  // namespace quorvel::platform::linux_desktop

@@ -1,0 +1,43 @@
+// quorvel-bridge: plays the panel page over standard input and output. One JSON request a
+// line in ({"id":1,"cmd":"hotkey_status","args":{}}), one answer or event a line out.
+// End of input waits for the calls in flight, runs the shutdown cleanup and exits 0.
+
+#include <iostream>
+#include <string>
+
+#include "app/command_table.h"
+#include "bridge/async_runtime.h"
+#include "bridge/registry.h"
+#include "bridge/stdio_session.h"
+#include "tools/quorvel_bridge/desktop_choice.h"
+
+int main(int argc, char** argv) {
+  using namespace quorvel;
+  auto options = tools::parse_bridge_options(argc, argv);
+  if (!options) {
+    std::cerr << "quorvel-bridge: " << options.error() << "\n" << tools::kBridgeUsage;
+    return 2;
+  }
+  if (options->show_help) {
+    std::cout << tools::kBridgeUsage;
+    return 0;
+  }
+  auto platform = tools::make_platform(*options);
+  if (!platform) {
+    std::cerr << "quorvel-bridge: " << platform.error() << "\n";
+    return 1;
+  }
+
+  std::ios::sync_with_stdio(false);
+  bridge::StdioSession session(std::cout);
+  bridge::AsyncRuntime runtime;
+  bridge::Registry registry(runtime);
+  app::Services services{**platform, session};
+  app::register_commands(registry, services);
+
+  std::string line;
+  while (std::getline(std::cin, line)) session.handle_line(line, registry);
+
+  runtime.shutdown();
+  return 0;
+}
