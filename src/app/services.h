@@ -1,6 +1,9 @@
 #pragma once
 // The shared state created at start-up and handed to every command handler: the context
-// the page never sends. Each subsystem adds its own member here.
+// the page never sends. Each subsystem adds its own member here and its construction to
+// start_services(); threads it starts are stopped in shutdown_services().
+
+#include <memory>
 
 #include "bridge/events.h"
 #include "platform/api/platform.h"
@@ -11,5 +14,10 @@ struct Services {
   platform::Platform& platform;
   bridge::EventSink& events;
 };
+
+std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
+
+// The shutdown cleanup: runs once, after the last command has answered.
+void shutdown_services(Services& services);
 
 }  // namespace quorvel::app

@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
   bridge::StdioSession session(std::cout);
   bridge::AsyncRuntime runtime;
   bridge::Registry registry(runtime);
-  app::Services services{**platform, session};
-  app::register_commands(registry, services);
+  auto services = app::start_services(**platform, session);
+  app::register_commands(registry, *services);
 
   std::string line;
   while (std::getline(std::cin, line)) session.handle_line(line, registry);
 
   runtime.shutdown();
+  app::shutdown_services(*services);
   return 0;
 }
