@@ -10,22 +10,32 @@ TargetInfo empty_target(TargetClass target_class) {
 
 const char* kind_text(TargetClass target_class) {
   switch (target_class) {
-    case TargetClass::Field: return "field";
-    case TargetClass::Opaque: return "opaque";
-    default: return "none";
+    case TargetClass::Field:
+      return "field";
+    case TargetClass::Opaque:
+      return "opaque";
+    default:
+      return "none";
   }
 }
 
 const char* reason_text(TargetClass target_class) {
   switch (target_class) {
-    case TargetClass::NoField: return "no-field";
-    case TargetClass::ReadOnly: return "read-only";
-    case TargetClass::Disabled: return "disabled";
-    case TargetClass::Password: return "password";
-    case TargetClass::Elevated: return "elevated";
-    case TargetClass::Stale: return "stale";
+    case TargetClass::NoField:
+      return "no-field";
+    case TargetClass::ReadOnly:
+      return "read-only";
+    case TargetClass::Disabled:
+      return "disabled";
+    case TargetClass::Password:
+      return "password";
+    case TargetClass::Elevated:
+      return "elevated";
+    case TargetClass::Stale:
+      return "stale";
     case TargetClass::Field:
-    case TargetClass::Opaque: return "";
+    case TargetClass::Opaque:
+      return "";
   }
   return "";
 }

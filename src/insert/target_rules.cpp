@@ -75,9 +75,9 @@ std::string element_key(const std::optional<std::vector<std::int32_t>>& runtime_
     }
     return key;
   }
-  return "n" + std::to_string(fallback.native_window) + "." + std::to_string(fallback.control_type) +
-         "." + fallback.automation_id + "." + std::to_string(fallback.left) + "." +
-         std::to_string(fallback.top);
+  return "n" + std::to_string(fallback.native_window) + "." +
+         std::to_string(fallback.control_type) + "." + fallback.automation_id + "." +
+         std::to_string(fallback.left) + "." + std::to_string(fallback.top);
 }
 
 namespace {
@@ -137,9 +137,8 @@ ElementClassification classify_element(const WindowContext& window, const Elemen
     target.target_class = TargetClass::Field;
     out.read_method = read_method_of(facts);
     target.readable = out.read_method != ReadMethod::None;
-    target.multi_line = is_edit_class(facts.native_class)
-                            ? (facts.native_style & kEditStyleMultiLine) != 0
-                            : true;
+    target.multi_line =
+        is_edit_class(facts.native_class) ? (facts.native_style & kEditStyleMultiLine) != 0 : true;
     out.keeps_element = true;
   }
   return out;
