@@ -129,8 +129,7 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
   const Case cases[] = {
       {"edit with both patterns", edit_facts(), TargetClass::Field, field, true,
        ReadMethod::TextPattern, true},
-      {"document with value only",
-       with([](ElementFacts& f) {
+      {"document with value only", with([](ElementFacts& f) {
          f.control_type = kControlTypeDocument;
          f.has_text_pattern = false;
        }),
@@ -138,8 +137,7 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
       {"custom type with both patterns",
        with([](ElementFacts& f) { f.control_type = kControlTypeCustom; }), TargetClass::Field,
        field, true, ReadMethod::TextPattern, true},
-      {"classic single-line Edit without patterns",
-       with([](ElementFacts& f) {
+      {"classic single-line Edit without patterns", with([](ElementFacts& f) {
          f.control_type = 50000;  // Button-like type: accepted for its window class alone
          f.has_value_pattern = f.has_text_pattern = false;
          f.native_window = 131090;
@@ -147,82 +145,69 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
          f.native_style = 0x50010080;
        }),
        TargetClass::Field, field, true, ReadMethod::WindowText, false},
-      {"classic multi-line Edit",
-       with([](ElementFacts& f) {
+      {"classic multi-line Edit", with([](ElementFacts& f) {
          f.has_text_pattern = false;
          f.native_class = "Edit";
          f.native_style = 0x50010084;
        }),
        TargetClass::Field, field, true, ReadMethod::WindowText, true},
-      {"RichEdit50W single-line reads through its text pattern",
-       with([](ElementFacts& f) {
+      {"RichEdit50W single-line reads through its text pattern", with([](ElementFacts& f) {
          f.native_class = "RichEdit50W";
          f.native_style = 0;
        }),
        TargetClass::Field, field, true, ReadMethod::TextPattern, false},
-      {"WinForms edit without text pattern reads window text",
-       with([](ElementFacts& f) {
+      {"WinForms edit without text pattern reads window text", with([](ElementFacts& f) {
          f.has_text_pattern = false;
          f.native_class = "WindowsForms10.EDIT.app.0.1";
          f.native_style = 4;
        }),
        TargetClass::Field, field, true, ReadMethod::WindowText, true},
-      {"RichEdit without patterns cannot be read",
-       with([](ElementFacts& f) {
+      {"RichEdit without patterns cannot be read", with([](ElementFacts& f) {
          f.has_value_pattern = f.has_text_pattern = false;
          f.native_class = "RICHEDIT20W";
        }),
        TargetClass::Field, field, true, ReadMethod::None, false},
-      {"disabled password box: disabled wins",
-       with([](ElementFacts& f) {
+      {"disabled password box: disabled wins", with([](ElementFacts& f) {
          f.enabled = false;
          f.password = true;
        }),
        TargetClass::Disabled, field, true, ReadMethod::None, false},
       {"password", with([](ElementFacts& f) { f.password = true; }), TargetClass::Password, field,
        true, ReadMethod::None, false},
-      {"read-only value",
-       with([](ElementFacts& f) { f.value_read_only = true; }), TargetClass::ReadOnly, field, true,
-       ReadMethod::None, false},
-      {"read-only flag without a value pattern is ignored",
-       with([](ElementFacts& f) {
+      {"read-only value", with([](ElementFacts& f) { f.value_read_only = true; }),
+       TargetClass::ReadOnly, field, true, ReadMethod::None, false},
+      {"read-only flag without a value pattern is ignored", with([](ElementFacts& f) {
          f.has_value_pattern = false;
          f.value_read_only = true;
        }),
        TargetClass::Field, field, true, ReadMethod::TextPattern, true},
-      {"button without patterns",
-       with([](ElementFacts& f) {
+      {"button without patterns", with([](ElementFacts& f) {
          f.control_type = 50000;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
        TargetClass::NoField, none, false, ReadMethod::None, false},
-      {"focusable pane without patterns",
-       with([](ElementFacts& f) {
+      {"focusable pane without patterns", with([](ElementFacts& f) {
          f.control_type = kControlTypePane;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
        TargetClass::Opaque, field, true, ReadMethod::None, true},
-      {"focusable group, custom and window surfaces are opaque too",
-       with([](ElementFacts& f) {
+      {"focusable group, custom and window surfaces are opaque too", with([](ElementFacts& f) {
          f.control_type = kControlTypeGroup;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
        TargetClass::Opaque, field, true, ReadMethod::None, true},
-      {"pane that is not keyboard-focusable",
-       with([](ElementFacts& f) {
+      {"pane that is not keyboard-focusable", with([](ElementFacts& f) {
          f.control_type = kControlTypePane;
          f.keyboard_focusable = false;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
        TargetClass::NoField, none, false, ReadMethod::None, false},
-      {"pane with only a value pattern",
-       with([](ElementFacts& f) {
+      {"pane with only a value pattern", with([](ElementFacts& f) {
          f.control_type = kControlTypePane;
          f.has_text_pattern = false;
        }),
        TargetClass::NoField, none, false, ReadMethod::None, false},
-      {"custom with only a text pattern",
-       with([](ElementFacts& f) {
+      {"custom with only a text pattern", with([](ElementFacts& f) {
          f.control_type = kControlTypeWindow;
          f.has_value_pattern = false;
        }),
@@ -277,8 +262,10 @@ TEST(TargetRecord, MembersInOrderWithReasonOnlyForNone) {
     TargetClass target_class;
     const char* reason;
   };
-  const Case reasons[] = {{TargetClass::ReadOnly, "read-only"}, {TargetClass::Disabled, "disabled"},
-                          {TargetClass::Password, "password"}, {TargetClass::Elevated, "elevated"},
+  const Case reasons[] = {{TargetClass::ReadOnly, "read-only"},
+                          {TargetClass::Disabled, "disabled"},
+                          {TargetClass::Password, "password"},
+                          {TargetClass::Elevated, "elevated"},
                           {TargetClass::Stale, "stale"}};
   for (const auto& c : reasons) {
     const Json record = target_record(empty_target(c.target_class));
