@@ -1,9 +1,13 @@
 #pragma once
 // One desktop's set of facilities. The logic above src/platform sees only these interfaces.
+// A desktop that does not offer a facility yet leaves its member null.
 
 #include <memory>
 
+#include "platform/api/automation.h"
+#include "platform/api/clipboard.h"
 #include "platform/api/clock.h"
+#include "platform/api/desktop.h"
 #include "platform/api/system.h"
 
 namespace quorvel::platform {
@@ -11,6 +15,9 @@ namespace quorvel::platform {
 struct Platform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<System> system;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<Automation> automation;
+  std::unique_ptr<Clipboard> clipboard;
 };
 
 }  // namespace quorvel::platform
