@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "platform/api/automation.h"
+#include "platform/api/badge_window.h"
 #include "platform/api/clipboard.h"
 #include "platform/api/clock.h"
 #include "platform/api/desktop.h"
+#include "platform/api/monitors.h"
+#include "platform/api/panel_window.h"
 #include "platform/api/system.h"
 
 namespace quorvel::platform {
@@ -15,6 +18,10 @@ namespace quorvel::platform {
 struct Platform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<System> system;
+  // Declared before the windows that look monitors up, so it outlives them.
+  std::unique_ptr<Monitors> monitors;
+  std::unique_ptr<PanelWindow> panel_window;
+  std::unique_ptr<BadgeWindow> badge_window;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<Automation> automation;
   std::unique_ptr<Clipboard> clipboard;
