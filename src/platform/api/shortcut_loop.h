@@ -1,21 +1,21 @@
 #pragma once
 // The shortcut thread's runtime: a thread message queue with a posted wake-up, the one
-// global hot key, foreground and focus notifications, one timer and the badge window.
+// global hot key, and foreground and focus notifications. The badge window (with its own
+// display timer, platform/api/badge_window.h) is used on the same thread.
 // Modelled on the Win32 calls the thread makes (PeekMessageW / GetMessageW /
 // DispatchMessageW, PostThreadMessageW, RegisterHotKey / UnregisterHotKey with a null
 // window, SetWinEventHook out of context, SetTimer), so the Windows side maps one to one.
 //
 // Thread affinity: everything except post_wake_up() is called on the one thread that
 // called open_queue(); hot keys, hooks and the timer belong to that thread, and callbacks
-// run on it, inside get_message() or dispatch().
+// run on it, inside get_message().
 
 #include <cstdint>
 #include <functional>
 
-namespace quorvel::platform {
+#include "platform/api/geometry.h"
 
-// Defined by the badge window interface (platform/api/badge_window.h).
-class BadgeWindow;
+namespace quorvel::platform {
 
 // Message numbers the shortcut thread sees.
 inline constexpr std::uint32_t kWmQuit = 0x0012;
@@ -32,14 +32,14 @@ inline constexpr std::uint32_t kEventObjectFocus = 0x8005;
 
 // One message taken from the thread's queue. `window` is 0 for thread messages.
 struct LoopMessage {
-  std::uint64_t window = 0;
+  WindowHandle window = 0;
   std::uint32_t message = 0;
   std::uint64_t wparam = 0;
   std::int64_t lparam = 0;
 };
 
 // Called with the event code and the window the event is about (0 when there is none).
-using WinEventCallback = std::function<void(std::uint32_t event, std::uint64_t window)>;
+using WinEventCallback = std::function<void(std::uint32_t event, WindowHandle window)>;
 using HookHandle = std::uint64_t;  // 0: no hook
 
 class ShortcutLoop {
@@ -49,6 +49,10 @@ class ShortcutLoop {
   // Gives the calling thread its message queue (PeekMessageW with PM_NOREMOVE) and
   // answers its thread identifier (GetCurrentThreadId). Call once, first, on the thread.
   virtual std::uint32_t open_queue() = 0;
+
+  // Called last on the thread, after its hooks are gone: the queue ends with the thread,
+  // so later posts fail.
+  virtual void close_queue() = 0;
 
   // Any thread: PostThreadMessageW(thread_id, kWakeUpMessage, 0, 0). False when the
   // message could not be posted (no such thread, queue gone).
@@ -60,7 +64,7 @@ class ShortcutLoop {
   virtual bool get_message(LoopMessage& out) = 0;
 
   // TranslateMessage + DispatchMessageW: hands a window message to its window (the badge
-  // window's paint and timer messages). Timer callbacks run here.
+  // window's paint and timer messages).
   virtual void dispatch(const LoopMessage& message) = 0;
 
   // RegisterHotKey(null window, id, modifiers, key): `modifiers` are the MOD_* bits as
@@ -74,16 +78,6 @@ class ShortcutLoop {
   // own events (WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS). Answers 0 on failure.
   virtual HookHandle set_win_event_hook(std::uint32_t event, WinEventCallback callback) = 0;
   virtual void unhook_win_event(HookHandle hook) = 0;
-
-  // The thread's one timer (the badge's display timer). Setting it replaces a running
-  // one; `elapsed` runs once on this thread after `ms`, from dispatch(). Killing a timer
-  // that is not running does nothing.
-  virtual void set_timer(std::uint32_t ms, std::function<void()> elapsed) = 0;
-  virtual void kill_timer() = 0;
-
-  // The badge window of this desktop, owned by the loop and used only on its thread.
-  // Null when the desktop has none (the badge is then dropped).
-  virtual BadgeWindow* badge_window() = 0;
 };
 
 }  // namespace quorvel::platform
