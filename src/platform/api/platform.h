@@ -11,6 +11,7 @@
 #include "platform/api/desktop.h"
 #include "platform/api/monitors.h"
 #include "platform/api/panel_window.h"
+#include "platform/api/shortcut_loop.h"
 #include "platform/api/system.h"
 
 namespace quorvel::platform {
@@ -22,6 +23,8 @@ struct Platform {
   std::unique_ptr<Monitors> monitors;
   std::unique_ptr<PanelWindow> panel_window;
   std::unique_ptr<BadgeWindow> badge_window;
+  // The shortcut thread's runtime; null on a desktop that has no global hot keys.
+  std::unique_ptr<ShortcutLoop> shortcut_loop;
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<Automation> automation;
   std::unique_ptr<Clipboard> clipboard;
