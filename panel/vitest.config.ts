@@ -1,7 +1,10 @@
 import { defineConfig } from "vitest/config";
+// @ts-expect-error plain JavaScript module shared with the build script
+import { pageConfig } from "./build-config.mjs";
 
 export default defineConfig({
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  define: { __QUORVEL_CONFIG__: JSON.stringify(pageConfig({})) },
   test: {
     environment: "happy-dom",
     include: ["test/**/*.test.{ts,tsx}"],

@@ -14,6 +14,12 @@ for list in scripts/deps/apt-*.txt; do
   done < "$list"
 done
 
+# Node.js may come from another packager than Debian with npm inside; take Debian's only
+# when there is none at all.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   as_root=()

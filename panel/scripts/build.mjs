@@ -4,22 +4,13 @@ import { build } from "esbuild";
 import { copyFile, mkdir, rm, writeFile } from "node:fs/promises";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { pageConfig } from "../build-config.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const dist = join(root, "dist");
 const meta = join(root, "build-meta");
 
-// Build-time configuration. None of these is a secret; the defaults point at the
-// stand-in web service on loopback so that a plain `npm run build` gives a dev page.
-const config = {
-  apiBase: process.env.QUORVEL_API_BASE ?? "http://127.0.0.1:8787",
-  supabaseUrl: process.env.QUORVEL_SUPABASE_URL ?? "http://127.0.0.1:8787/auth",
-  supabaseAnonKey:
-    process.env.QUORVEL_SUPABASE_ANON_KEY ?? "sb_publishable_standinservice00000000000000000",
-};
-if (/\/$/.test(config.apiBase)) {
-  throw new Error("QUORVEL_API_BASE must not end with a slash");
-}
+const config = pageConfig();
 
 await rm(dist, { recursive: true, force: true });
 await mkdir(dist, { recursive: true });

@@ -1,0 +1,24 @@
+// The handler table of this build. Groups of messages plug in here as the page
+// grows; a message without a handler answers "Unknown message: <type>".
+import type { HandlerTable } from "../messages/dispatcher";
+import { cursorHandlers } from "../notes/cursor-handlers";
+import type { CursorQueue } from "../notes/cursor-queue";
+import { chordOf, type AppState } from "./state";
+
+export function frameHandlers(state: AppState): HandlerTable {
+  return {
+    getCommands: () => ({ insertNext: chordOf(state.hotkey.value) }),
+    openShortcutSettings: () => {
+      state.settingsOpen.value = true;
+      return { ok: true };
+    },
+  };
+}
+
+export function buildHandlerTable(
+  state: AppState,
+  cursorQueue: CursorQueue,
+  more: HandlerTable = {},
+): HandlerTable {
+  return { ...frameHandlers(state), ...cursorHandlers(cursorQueue), ...more };
+}

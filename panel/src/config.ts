@@ -1,0 +1,14 @@
+// The build-time configuration record, injected by the build.
+
+export interface PageConfig {
+  /** Web app base URL (scheme and host, no trailing slash). */
+  apiBase: string;
+  /** The cloud backend's project URL, used only for sign-in. */
+  supabaseUrl: string;
+  /** The backend's public (publishable) client key. */
+  supabaseAnonKey: string;
+}
+
+declare const __QUORVEL_CONFIG__: PageConfig;
+
+export const config: PageConfig = __QUORVEL_CONFIG__;

@@ -1,0 +1,4 @@
+import "./styles/panel.css";
+import { startPanel } from "./app/start";
+
+void startPanel(window);

@@ -1,0 +1,86 @@
+// Splits a rendered note into its sections. A pure function of two strings.
+import { cleanBody, toPlainText } from "./markdown-text";
+
+export interface SectionRecord {
+  id: string;
+  title: string;
+  markdown: string;
+  plainText: string;
+}
+
+export const PREAMBLE_ID = "__preamble";
+export const PREAMBLE_TITLE = "Note";
+export const DISCHARGE_ID = "__discharge";
+export const DISCHARGE_TITLE = "Discharge";
+
+interface RawSection {
+  id: string;
+  title: string;
+  body: string;
+}
+
+// Two or three "#" at the very start, blanks, then something: levels 1 and 4+ stay in the body.
+const SECTION_HEADING = /^(#{2,3})[ \t]+\S/;
+
+export function sections(renderedMarkdown: string, dischargeText: string | null): SectionRecord[] {
+  const raw = splitRawSections(renderedMarkdown);
+  const result: SectionRecord[] = [];
+  for (const section of raw) {
+    const record = finish(section);
+    if (record) result.push(record);
+  }
+  if (dischargeText != null && dischargeText.trim() !== "") {
+    const discharge = finish({ id: DISCHARGE_ID, title: DISCHARGE_TITLE, body: dischargeText });
+    if (discharge) result.push(discharge);
+  }
+  return result;
+}
+
+function finish(section: RawSection): SectionRecord | null {
+  const markdown = cleanBody(section.body);
+  const plainText = toPlainText(markdown);
+  return plainText === "" ? null : { id: section.id, title: section.title, markdown, plainText };
+}
+
+function splitRawSections(text: string): RawSection[] {
+  const found: RawSection[] = [];
+  const slugCounts = new Map<string, number>();
+  let preamble = "";
+  let current: RawSection | null = null;
+  for (const line of text.split(/\r?\n/)) {
+    const heading = SECTION_HEADING.exec(line);
+    if (heading) {
+      const headingText = line.slice(heading[1]!.length).trim();
+      const stripped = stripHeading(headingText);
+      const slug = slugOf(stripped);
+      const count = (slugCounts.get(slug) ?? 0) + 1;
+      slugCounts.set(slug, count);
+      current = { id: count === 1 ? slug : `${slug}--${count}`, title: titleOf(stripped), body: "" };
+      found.push(current);
+    } else if (current) {
+      current.body += line + "\n";
+    } else {
+      preamble += line + "\n";
+    }
+  }
+  if (preamble.trim() !== "") found.unshift({ id: PREAMBLE_ID, title: PREAMBLE_TITLE, body: preamble });
+  return found;
+}
+
+function stripHeading(text: string): string {
+  return text.replace(/[*_`~]/g, "").replace(/\s+/g, " ").trim();
+}
+
+export function slugOf(stripped: string): string {
+  const slug = stripped
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N}]+/gu, "-")
+    .replace(/^-/, "")
+    .replace(/-$/, "");
+  return slug === "" ? "section" : slug;
+}
+
+function titleOf(stripped: string): string {
+  const title = stripped.replace(/\s*:$/, "");
+  return title === "" ? "Section" : title;
+}
