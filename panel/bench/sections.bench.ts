@@ -10,7 +10,7 @@ export function sampleNote(length = NOTE_LENGTH): string {
     "# Visit summary\nSeen for a recheck (2.4s).\n",
     "## **Subjective:**\nOwner reports *mild* limping since Monday (12.3s).  \n> Eating __well__, drinking normally.\n* appetite good\n+ no vomiting\n\n\n\n",
     "## Objective\nT 38.6 C, HR 112, RR 24 (3s)\n**Weight:** 4.6 kg\n- - -\nSee [the chart](https://charts.example/x) and `BCS 5/9`.\n#### Vitals detail\nsnake_case_word stays, ~~old~~ new.\n",
-    "### Assessment\nSuspected soft tissue injury of the _left_ forelimb.\n\n",
+    "### Assessment\nLikely soft tissue injury of the _left_ forelimb.\n\n",
     "## Plan\nRest for 7 days.\n1. Meloxicam 0.1 mg/kg once daily\n2. Recheck in one week\n%%% INTERNAL ANALYSIS %%%\nModel reasoning that is never shown.\n",
   ];
   let note = "";
