@@ -95,6 +95,11 @@ const cases: { name: string; markdown: string; discharge?: string | null; expect
     expected: [["subjective", "Subjective", "A"]],
   },
   {
+    name: "inline rules never reach across a line break",
+    markdown: "## Plan\na *b\nc* d\n_e\nf_ **g\nh** `i\nj` ~~k\nl~~ [m\n](n)\n*",
+    expected: [["plan", "Plan", "a *b\nc* d\n_e\nf_ **g\nh** `i\nj` ~~k\nl~~ [m\n](n)\n*"]],
+  },
+  {
     name: "CRLF lines, trailing blanks and long blank runs",
     markdown: "## Objective\r\nT 38.5   \r\n\r\n\r\n\r\nHR 120\t\r\n",
     expected: [["objective", "Objective", "T 38.5\n\nHR 120"]],
