@@ -7,12 +7,21 @@
 
 #include "bridge/events.h"
 #include "platform/api/platform.h"
+#include "settings/session_vault.h"
+#include "settings/settings_store.h"
 
 namespace quorvel::app {
 
 struct Services {
+  Services(platform::Platform& platform, bridge::EventSink& events)
+      : platform(platform), events(events) {}
+
   platform::Platform& platform;
   bridge::EventSink& events;
+  // Loaded once at start; settings.json under the settings base folder.
+  std::unique_ptr<settings::SettingsStore> settings;
+  // session.bin under the vault base folder.
+  std::unique_ptr<settings::SessionVault> session_vault;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);

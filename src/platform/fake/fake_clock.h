@@ -1,0 +1,28 @@
+#pragma once
+// A virtual clock: time moves only when someone sleeps on it or a test advances it, so
+// waits in the logic take no real time on the fake desktop.
+
+#include <atomic>
+
+#include "platform/api/clock.h"
+
+namespace quorvel::platform::fake {
+
+class FakeClock final : public Clock {
+ public:
+  // Wall time at virtual time zero (milliseconds since the Unix epoch).
+  explicit FakeClock(std::int64_t wall_start_ms = 1'767'225'600'000);  // 2026-01-01T00:00Z
+
+  std::uint64_t now_ms() override;
+  // Returns at once, with the virtual time moved on by `ms`.
+  void sleep_ms(std::uint32_t ms) override;
+  std::int64_t wall_time_ms() override;
+
+  void advance_ms(std::uint64_t ms);
+
+ private:
+  std::atomic<std::uint64_t> now_{0};
+  std::int64_t wall_start_ms_;
+};
+
+}  // namespace quorvel::platform::fake
