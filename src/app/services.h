@@ -18,7 +18,8 @@ struct Services {
 
   platform::Platform& platform;
   bridge::EventSink& events;
-  // Loaded once at start; settings.json under the settings base folder.
+  // Loaded once at start; settings.json under the settings base folder. Null, like the
+  // vault, on a desktop without system services.
   std::unique_ptr<settings::SettingsStore> settings;
   // session.bin under the vault base folder.
   std::unique_ptr<settings::SessionVault> session_vault;

@@ -11,6 +11,7 @@ using bridge::Answer;
 using bridge::RunsOn;
 
 void register_settings_commands(bridge::Registry& registry, app::Services& services) {
+  if (!services.settings || !services.session_vault || !services.platform.system) return;
   SettingsStore& store = *services.settings;
   SessionVault& vault = *services.session_vault;
   platform::System& system = *services.platform.system;

@@ -61,7 +61,9 @@ export async function bootstrap(
 
     // The web view itself may connect nowhere: every request goes through the native side.
     const http = createRoutedFetch(native);
+    const ownFetch = win.fetch;
     win.fetch = http;
+    cleanups.push(() => (win.fetch = ownFetch));
 
     const state = createAppState();
     const launcher = createSignInLauncher(appInfo.scheme, native.openExternal);
@@ -109,10 +111,10 @@ export async function bootstrap(
     storage.addListener(onStorageChange);
     cleanups.push(() => storage.removeListener(onStorageChange));
 
-    const timer = win.setInterval(() => {
+    const timer = setInterval(() => {
       ignoreFailure(() => hooks.refreshToken?.(services));
     }, TOKEN_REFRESH_INTERVAL_MS);
-    cleanups.push(() => win.clearInterval(timer));
+    cleanups.push(() => clearInterval(timer));
 
     if (appInfo.buildEnv !== "prod") cleanups.push(openTestChannel(native, send));
 

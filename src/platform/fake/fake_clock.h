@@ -1,8 +1,10 @@
 #pragma once
 // A virtual clock: time moves only when someone sleeps on it or a test advances it, so
-// waits in the logic take no real time on the fake desktop.
+// waits in the logic take no real time on the fake desktop. Background timers
+// (wait_until_ms) wake when that moved time reaches their deadline.
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/api/clock.h"
 
@@ -17,12 +19,15 @@ class FakeClock final : public Clock {
   // Returns at once, with the virtual time moved on by `ms`.
   void sleep_ms(std::uint32_t ms) override;
   std::int64_t wall_time_ms() override;
+  bool wait_until_ms(std::uint64_t deadline_ms, std::stop_token stop) override;
 
   void advance_ms(std::uint64_t ms);
 
  private:
-  std::atomic<std::uint64_t> now_{0};
-  std::int64_t wall_start_ms_;
+  std::mutex mutex_;
+  std::condition_variable_any moved_;
+  std::uint64_t now_ = 0;
+  const std::int64_t wall_start_ms_;
 };
 
 }  // namespace quorvel::platform::fake
