@@ -11,9 +11,19 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
     services->session_vault = std::make_unique<settings::SessionVault>(
         *platform.system, settings::SessionVault::default_path(*platform.system));
   }
+  services->insert_state = std::make_shared<insert::SharedInsertState>();
+  insert::WorkerParts parts;
+  parts.desktop = platform.desktop.get();
+  parts.automation = platform.automation.get();
+  parts.clock = platform.clock.get();
+  parts.events = &events;
+  parts.state = services->insert_state;
+  services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   return services;
 }
 
-void shutdown_services(Services& services) { (void)services; }
+void shutdown_services(Services& services) {
+  if (services.insert_worker) services.insert_worker->stop();
+}
 
 }  // namespace quorvel::app

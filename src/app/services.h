@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "bridge/events.h"
+#include "insert/shared_insert_state.h"
+#include "insert/worker.h"
 #include "platform/api/platform.h"
 #include "settings/session_vault.h"
 #include "settings/settings_store.h"
@@ -23,6 +25,10 @@ struct Services {
   std::unique_ptr<settings::SettingsStore> settings;
   // session.bin under the vault base folder.
   std::unique_ptr<settings::SessionVault> session_vault;
+  // Release keys and latest target, shared by the worker, the shortcut thread and commands.
+  std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
+  // Declared after what it uses, so it stops before they go.
+  std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
