@@ -1,10 +1,11 @@
 #include "app/command_table.h"
 
+#include "about/about_commands.h"
+
 namespace quorvel::app {
 
 void register_commands(bridge::Registry& registry, Services& services) {
-  (void)registry;
-  (void)services;
+  about::register_about_commands(registry, services);
 }
 
 }  // namespace quorvel::app

@@ -109,10 +109,10 @@ export async function bootstrap(
     storage.addListener(onStorageChange);
     cleanups.push(() => storage.removeListener(onStorageChange));
 
-    const timer = win.setInterval(() => {
+    const timer = setInterval(() => {
       ignoreFailure(() => hooks.refreshToken?.(services));
     }, TOKEN_REFRESH_INTERVAL_MS);
-    cleanups.push(() => win.clearInterval(timer));
+    cleanups.push(() => clearInterval(timer));
 
     if (appInfo.buildEnv !== "prod") cleanups.push(openTestChannel(native, send));
 

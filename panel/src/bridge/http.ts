@@ -25,10 +25,18 @@ export function createRoutedFetch(native: HttpFetcher): FetchFunction {
     throwIfAborted(signal);
     const headers: Record<string, string> = {};
     request.headers.forEach((value, name) => {
-      headers[name] = value;
+      headers[name.toLowerCase()] = value;
     });
     const method = request.method.toUpperCase();
-    const body = method === "GET" || method === "HEAD" ? null : await request.text();
+    let body: string | null = null;
+    if (method !== "GET" && method !== "HEAD") {
+      const given = init?.body;
+      if (typeof given === "string") body = given;
+      else if (given instanceof URLSearchParams) {
+        body = given.toString();
+        headers["content-type"] ??= "application/x-www-form-urlencoded;charset=UTF-8";
+      } else body = await request.text();
+    }
 
     let answer: HttpResponse;
     try {

@@ -22,7 +22,13 @@ export function createMessenger(send: Send, signedOut: () => (() => void) | null
     } catch {
       return { error: "network", message: UNREACHABLE_MESSAGE } satisfies ErrorResult;
     }
-    if (isErrorResult(result) && result.error === "signed-out") signedOut()?.();
+    if (isErrorResult(result) && result.error === "signed-out") {
+      try {
+        signedOut()?.();
+      } catch {
+        // the screen still gets its answer
+      }
+    }
     return result;
   };
 }

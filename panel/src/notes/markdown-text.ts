@@ -20,27 +20,28 @@ export function cleanBody(body: string): string {
 const HEADING_LINE = /^#{1,6}[ \t]+/;
 const RULE_LINE = /^\s*([-*_])(\s*\1){2,}\s*$/;
 
-// Applied to every kept line, in this order.
-const LINE_TRANSFORMS: [RegExp, string][] = [
-  [/^([ \t]*)> ?/, "$1"], // block quote marker
-  [/^([ \t]*)[*+](?=\s)/, "$1-"], // "*" and "+" bullets become "-"
-  [/!?\[([^\]]*)\]\([^)]*\)/g, "$1"], // links and images keep their label
-  [/`([^`]*)`/g, "$1"], // inline code
-  [/\*\*(\S|\S.*?\S)\*\*/g, "$1"], // strong, shortest match
-  [/__(\S|\S.*?\S)__/g, "$1"],
-  [/(^|[^*\w])\*([^*\s]|[^*\s][^*]*?[^*\s])\*(?![*\w])/g, "$1$2"], // emphasis, not inside words
-  [/(^|[^_\w])_([^_\s]|[^_\s][^_]*?[^_\s])_(?![_\w])/g, "$1$2"],
-  [/~~(.+?)~~/g, "$1"], // strikethrough
+// Applied in this order. Each rule works within one line; they run over the
+// joined kept lines at once (multi-line mode, no pattern crosses a line break),
+// which gives the same result as running them line by line, only faster. The
+// first member is text the note must contain for the rule to possibly match.
+const LINE_TRANSFORMS: [needle: string, pattern: RegExp, replacement: string][] = [
+  [">", /^([ \t]*)> ?/gm, "$1"], // block quote marker
+  ["", /^([ \t]*)[*+](?=[^\S\n])/gm, "$1-"], // "*" and "+" bullets become "-"
+  ["](", /!?\[([^\]\n]*)\]\([^)\n]*\)/g, "$1"], // links and images keep their label
+  ["`", /`([^`\n]*)`/g, "$1"], // inline code
+  ["**", /\*\*(\S|\S.*?\S)\*\*/g, "$1"], // strong, shortest match
+  ["__", /__(\S|\S.*?\S)__/g, "$1"],
+  ["*", /(^|[^*\w])\*([^*\s]|[^*\s][^*\n]*?[^*\s])\*(?![*\w])/gm, "$1$2"], // emphasis, not inside words
+  ["_", /(^|[^_\w])_([^_\s]|[^_\s][^_\n]*?[^_\s])_(?![_\w])/gm, "$1$2"],
+  ["~~", /~~(.+?)~~/g, "$1"], // strikethrough
 ];
 
 /** The section's `plainText`: headings and rules dropped, inline markdown removed. */
 export function toPlainText(markdown: string): string {
-  const lines: string[] = [];
-  for (const line of markdown.split("\n")) {
-    if (HEADING_LINE.test(line) || RULE_LINE.test(line)) continue;
-    let text = line;
-    for (const [pattern, replacement] of LINE_TRANSFORMS) text = text.replace(pattern, replacement);
-    lines.push(text);
+  const kept = markdown.split("\n").filter((line) => !HEADING_LINE.test(line) && !RULE_LINE.test(line));
+  let text = kept.join("\n");
+  for (const [needle, pattern, replacement] of LINE_TRANSFORMS) {
+    if (text.includes(needle)) text = text.replace(pattern, replacement);
   }
-  return lines.join("\n").replace(EXTRA_NEWLINES, "\n\n").trim();
+  return text.replace(EXTRA_NEWLINES, "\n\n").trim();
 }

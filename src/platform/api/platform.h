@@ -3,7 +3,11 @@
 
 #include <memory>
 
+#include "platform/api/badge_window.h"
 #include "platform/api/clock.h"
+#include "platform/api/monitors.h"
+#include "platform/api/panel_window.h"
+#include "platform/api/shortcut_loop.h"
 #include "platform/api/system.h"
 
 namespace quorvel::platform {
@@ -11,6 +15,12 @@ namespace quorvel::platform {
 struct Platform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<System> system;
+  // Declared before the windows that look monitors up, so it outlives them.
+  std::unique_ptr<Monitors> monitors;
+  std::unique_ptr<PanelWindow> panel_window;
+  std::unique_ptr<BadgeWindow> badge_window;
+  // The shortcut thread's runtime; null on a desktop that has no global hot keys.
+  std::unique_ptr<ShortcutLoop> shortcut_loop;
 };
 
 }  // namespace quorvel::platform

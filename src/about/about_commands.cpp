@@ -1,0 +1,40 @@
+#include "about/about_commands.h"
+
+#include "about/app_info.h"
+#include "about/external_link.h"
+#include "about/signature_status.h"
+
+namespace quorvel::about {
+namespace {
+
+constexpr std::string_view kNoSystemMessage = "This desktop offers no system services";
+
+}  // namespace
+
+void register_about_commands(bridge::Registry& registry, app::Services& services) {
+  platform::Platform& platform = services.platform;
+
+  registry.add("app_info", bridge::RunsOn::UiThread, {},
+               [](const Json&) -> bridge::Answer { return app_info(); });
+
+  // Certificate checks can take a while: run on the async runtime, never the UI thread.
+  registry.add("signature", bridge::RunsOn::Async, {}, [&platform](const Json&) -> bridge::Answer {
+    if (!platform.system) return fail(std::string(kNoSystemMessage));
+    return own_signature_status(*platform.system);
+  });
+
+  registry.add("open_external", bridge::RunsOn::UiThread, {bridge::string_arg("url")},
+               [&platform](const Json& args) -> bridge::Answer {
+                 if (!platform.system) return fail(std::string(kNoSystemMessage));
+                 const Status opened = open_external(*platform.system, args["url"].get<std::string>());
+                 if (!opened) return fail(opened.error());
+                 return Json(nullptr);
+               });
+
+  // Both arguments are decoded first, so malformed calls are refused like any other.
+  registry.add("test_result", bridge::RunsOn::UiThread,
+               {bridge::string_arg("id"), bridge::any_arg("result")},
+               [](const Json&) -> bridge::Answer { return fail(std::string(kTestSeamOffMessage)); });
+}
+
+}  // namespace quorvel::about

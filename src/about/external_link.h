@@ -1,0 +1,24 @@
+#pragma once
+// Opening links in the user's browser: https only, so no file, folder or program can be
+// started through it.
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "platform/api/system.h"
+
+namespace quorvel::about {
+
+inline constexpr std::string_view kOnlyHttpsMessage = "Only https links open from quorvel";
+
+// Parses `url` (scheme lower-cased, host lower-cased, default port and dot segments
+// dropped, unsafe characters percent-encoded) and answers its normalised text, or the URL
+// parser's error text, or kOnlyHttpsMessage for any scheme but https.
+Result<std::string> normalise_https_link(std::string_view url);
+
+// Checks `url` as above before any system call, then hands the normalised text to the
+// browser; the system's failure text is passed on unchanged.
+Status open_external(platform::System& system, std::string_view url);
+
+}  // namespace quorvel::about
