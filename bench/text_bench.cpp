@@ -53,7 +53,7 @@ void BM_VerifyInsertedMidField(benchmark::State& state) {
   const std::u16string around = note_text(kUnits / 2);
   const std::size_t half = around.size() / 2;
   const quorvel::verify::FieldReading before{
-      around, quorvel::verify::Selection{static_cast<std::uint32_t>(half), static_cast<std::uint32_t>(half)}};
+      around, quorvel::verify::Selection{half, half}};
   const std::u16string after = around.substr(0, half) + expected + around.substr(half);
   for (auto _ : state) {
     const auto verdict = quorvel::verify::verify(before, after, expected);

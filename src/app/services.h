@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bridge/events.h"
+#include "insert/clipboard_service.h"
 #include "platform/api/platform.h"
 
 namespace quorvel::app {
@@ -13,6 +14,8 @@ namespace quorvel::app {
 struct Services {
   platform::Platform& platform;
   bridge::EventSink& events;
+  // Null when the desktop has no clipboard.
+  std::unique_ptr<insert::ClipboardService> clipboard = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
