@@ -25,8 +25,11 @@ void register_about_commands(bridge::Registry& registry, app::Services& services
 
   registry.add("open_external", bridge::RunsOn::UiThread, {bridge::string_arg("url")},
                [&platform](const Json& args) -> bridge::Answer {
+                 // The link is judged before anything about the desktop is asked.
+                 const auto link = normalise_https_link(args["url"].get<std::string>());
+                 if (!link) return fail(link.error());
                  if (!platform.system) return fail(std::string(kNoSystemMessage));
-                 const Status opened = open_external(*platform.system, args["url"].get<std::string>());
+                 const Status opened = platform.system->open_url(*link);
                  if (!opened) return fail(opened.error());
                  return Json(nullptr);
                });

@@ -120,6 +120,10 @@ TEST(AboutCommandsWithoutSystem, AnswerInsteadOfCrashing) {
     const auto result = answer.get_future().get();
     EXPECT_FALSE(result.ok()) << name;
   }
+  std::promise<bridge::Answer> refused;
+  registry.dispatch("open_external", {{"url", "http://a.example"}},
+                    [&](bridge::Answer a) { refused.set_value(std::move(a)); });
+  EXPECT_EQ(refused.get_future().get().error(), "Only https links open from quorvel");
 }
 
 }  // namespace

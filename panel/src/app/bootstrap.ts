@@ -61,7 +61,9 @@ export async function bootstrap(
 
     // The web view itself may connect nowhere: every request goes through the native side.
     const http = createRoutedFetch(native);
+    const ownFetch = win.fetch;
     win.fetch = http;
+    cleanups.push(() => (win.fetch = ownFetch));
 
     const state = createAppState();
     const launcher = createSignInLauncher(appInfo.scheme, native.openExternal);

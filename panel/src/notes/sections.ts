@@ -19,8 +19,9 @@ interface RawSection {
   body: string;
 }
 
-// Two or three "#" at the very start, blanks, then something: levels 1 and 4+ stay in the body.
-const SECTION_HEADING = /^(#{2,3})[ \t]+\S/;
+// Two or three "#" at the very start of a line, blanks, then something: levels 1
+// and 4+ stay in the body. Matched over the whole note in one pass.
+const SECTION_HEADING = /^(#{2,3})[ \t]+\S[^\n]*/gm;
 
 export function sections(renderedMarkdown: string, dischargeText: string | null): SectionRecord[] {
   const raw = splitRawSections(renderedMarkdown);
@@ -42,27 +43,34 @@ function finish(section: RawSection): SectionRecord | null {
   return plainText === "" ? null : { id: section.id, title: section.title, markdown, plainText };
 }
 
+/**
+ * Splits at heading lines. Bodies are slices of the note between them, so that
+ * every body line keeps its "\n" (the last line of the note gets one too).
+ */
 function splitRawSections(text: string): RawSection[] {
+  const source = text.includes("\r\n") ? text.replace(/\r\n/g, "\n") : text;
   const found: RawSection[] = [];
   const slugCounts = new Map<string, number>();
   let preamble = "";
   let current: RawSection | null = null;
-  for (const line of text.split(/\r?\n/)) {
-    const heading = SECTION_HEADING.exec(line);
-    if (heading) {
-      const headingText = line.slice(heading[1]!.length).trim();
-      const stripped = stripHeading(headingText);
-      const slug = slugOf(stripped);
-      const count = (slugCounts.get(slug) ?? 0) + 1;
-      slugCounts.set(slug, count);
-      current = { id: count === 1 ? slug : `${slug}--${count}`, title: titleOf(stripped), body: "" };
-      found.push(current);
-    } else if (current) {
-      current.body += line + "\n";
-    } else {
-      preamble += line + "\n";
-    }
+  let bodyStart = 0;
+  for (const match of source.matchAll(SECTION_HEADING)) {
+    // Multi-line "^" also matches after a lone "\r"; only "\n" ends a line here.
+    if (match.index > 0 && source[match.index - 1] !== "\n") continue;
+    const body = source.slice(bodyStart, match.index);
+    if (current) current.body = body;
+    else preamble = body;
+    const stripped = stripHeading(match[0].slice(match[1]!.length));
+    const slug = slugOf(stripped);
+    const count = (slugCounts.get(slug) ?? 0) + 1;
+    slugCounts.set(slug, count);
+    current = { id: count === 1 ? slug : `${slug}--${count}`, title: titleOf(stripped), body: "" };
+    found.push(current);
+    bodyStart = match.index + match[0].length + 1;
   }
+  const rest = source.slice(bodyStart) + "\n";
+  if (current) current.body = rest;
+  else preamble = rest;
   if (preamble.trim() !== "") found.unshift({ id: PREAMBLE_ID, title: PREAMBLE_TITLE, body: preamble });
   return found;
 }

@@ -1,6 +1,6 @@
 // The main screens' slot. Sign-in, the notes list and the note view take this
-// place as they arrive; until then a plain home screen stands here, with the
-// banners above it as on the loading and sign-in screens.
+// place as they arrive; until then a plain home screen stands here, laid out as
+// the panel screen: header, then the banners, then the body.
 import { useServices } from "../app/services";
 import { Banners } from "./Banners";
 
@@ -8,7 +8,6 @@ export function MainScreens() {
   const { state, appInfo } = useServices();
   return (
     <div class="screen">
-      <Banners />
       <header class="header">
         <span class="logo">
           quorvel
@@ -22,6 +21,7 @@ export function MainScreens() {
           {"\u2699"}
         </button>
       </header>
+      <Banners />
       <main class="screen-body placeholder">
         <p>Your notes will show here.</p>
         <p class="secondary">quorvel {appInfo.version}</p>

@@ -59,6 +59,24 @@ describe("start", () => {
     expect(text()).toContain("quorvel 1.0.1");
   });
 
+  it("routes the page's HTTP requests through the native side until stopped", async () => {
+    const ownFetch = window.fetch;
+    const { panel, bridge } = await start({
+      http_fetch: { result: { status: 200, headers: { "content-type": "application/json" }, body: "[1]" } },
+    });
+    expect(panel!.services.http).toBe(window.fetch);
+    const response = await window.fetch("https://api.example/api/v1/practices/me", {
+      headers: { Accept: "application/json" },
+    });
+    expect(await response.json()).toEqual([1]);
+    expect(bridge.callsOf("http_fetch")).toEqual([
+      { method: "GET", url: "https://api.example/api/v1/practices/me", headers: { accept: "application/json" }, body: null },
+    ]);
+    panel!.stop();
+    running = null;
+    expect(window.fetch).toBe(ownFetch);
+  });
+
   it("starts with an empty local area when prefs_load fails", async () => {
     const { panel } = await start({ prefs_load: { error: "settings.json is damaged" }, session_get: { error: "vault" } });
     expect(panel).not.toBeNull();

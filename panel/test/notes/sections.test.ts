@@ -100,6 +100,19 @@ const cases: { name: string; markdown: string; discharge?: string | null; expect
     expected: [["plan", "Plan", "a *b\nc* d\n_e\nf_ **g\nh** `i\nj` ~~k\nl~~ [m\n](n)\n*"]],
   },
   {
+    name: "a lone carriage return does not start a line",
+    markdown: "## Plan\nRest.\r## Not a heading",
+    expected: [["plan", "Plan", "Rest.\r## Not a heading"]],
+  },
+  {
+    name: "a heading on the last line with no body is dropped",
+    markdown: "Intro\n## Plan\nRest.\n## Follow-up",
+    expected: [
+      ["__preamble", "Note", "Intro"],
+      ["plan", "Plan", "Rest."],
+    ],
+  },
+  {
     name: "CRLF lines, trailing blanks and long blank runs",
     markdown: "## Objective\r\nT 38.5   \r\n\r\n\r\n\r\nHR 120\t\r\n",
     expected: [["objective", "Objective", "T 38.5\n\nHR 120"]],

@@ -1,8 +1,18 @@
 #pragma once
 // Every wait in the program's logic goes through the Clock, so the fake desktop can run
 // a 600 ms read-back in microseconds on its virtual time.
+//
+// Two kinds of waiting: sleep_ms paces the caller's own work (a poll, a settle); on the
+// fake desktop it moves virtual time forward. wait_until_ms is a timer on a background
+// thread (the 120-second clipboard clearing); on the fake desktop it never moves time
+// itself but wakes when someone else's sleep or the test moves time past its deadline.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <stop_token>
 
 namespace quorvel::platform {
 
@@ -14,6 +24,22 @@ class Clock {
   virtual void sleep_ms(std::uint32_t ms) = 0;
   // Milliseconds since the Unix epoch.
   virtual std::int64_t wall_time_ms() = 0;
+
+  // Blocks until now_ms() >= deadline_ms (true) or until `stop` is requested (false).
+  // Real clocks wait in real time; the default serves any clock whose now_ms follows
+  // real time.
+  virtual bool wait_until_ms(std::uint64_t deadline_ms, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    while (!stop.stop_requested()) {
+      const std::uint64_t now = now_ms();
+      if (now >= deadline_ms) return true;
+      const auto rest = std::chrono::milliseconds(std::min<std::uint64_t>(deadline_ms - now, 60'000));
+      wake.wait_for(lock, stop, rest, [] { return false; });
+    }
+    return false;
+  }
 };
 
 }  // namespace quorvel::platform

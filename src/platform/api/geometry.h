@@ -6,8 +6,9 @@
 
 namespace quorvel::platform {
 
-// A 64-bit window handle (an X window id on the Linux port).
-using WindowHandle = std::uint64_t;
+// A 64-bit window handle (an X window id on the Linux port); 0 means none. Signed, as the
+// page and the target keys see it ("hwnd" and the keys are written in signed decimal).
+using WindowHandle = std::int64_t;
 
 struct Point {
   std::int32_t x = 0;

@@ -1,0 +1,143 @@
+// quorvel-bridge end to end: the built program, as a child process, speaking its line
+// protocol on standard input and output.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/json.h"
+#include "tools/child_process.h"
+
+namespace quorvel {
+namespace {
+
+class QuorvelBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::temp_directory_path() /
+            ("quorvel-bridge-test-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  // Plays `input` through one bridge process; each output line must be one JSON object.
+  std::vector<Json> play(const std::string& input) {
+    const auto run = testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "fake"}, input,
+                                        {{"APPDATA", (home_ / "roaming").string()},
+                                         {"LOCALAPPDATA", (home_ / "local").string()}});
+    EXPECT_FALSE(run.timed_out) << "the bridge did not end after its input ended";
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::vector<Json> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);) {
+      Json message = Json::parse(line, nullptr, false);
+      EXPECT_TRUE(message.is_object()) << "not one JSON object: " << line;
+      lines.push_back(std::move(message));
+    }
+    return lines;
+  }
+
+  static std::vector<Json> answers(const std::vector<Json>& lines) {
+    std::vector<Json> out;
+    for (const auto& line : lines) {
+      if (line.is_object() && !line.contains("event")) out.push_back(line);
+    }
+    return out;
+  }
+
+  std::filesystem::path home_;
+};
+
+TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestGetsANullIdError) {
+  const std::vector<std::string> bad = {
+      "not json at all",
+      "[1, 2, 3]",
+      "\"app_info\"",
+      "{}",
+      R"({"cmd":"app_info","args":{}})",
+      R"({"id":1,"args":{}})",
+      R"({"id":2,"cmd":5,"args":{}})",
+      R"({"id":3,"cmd":"app_info","args":[]})",
+      R"({"id":4,"cmd":"app_info","args":{})",
+  };
+  std::string input;
+  for (const auto& line : bad) input += line + "\n";
+  input += "\n   \n";  // blank lines are skipped without an answer
+  input += R"({"id":"after","cmd":"app_info","args":{}})" "\n";
+
+  const auto got = answers(play(input));
+  ASSERT_EQ(got.size(), bad.size() + 1);
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    SCOPED_TRACE(bad[i]);
+    EXPECT_TRUE(got[i]["id"].is_null());
+    ASSERT_TRUE(got[i].contains("err"));
+    EXPECT_TRUE(got[i]["err"].is_string());
+    EXPECT_FALSE(got[i]["err"].get<std::string>().empty());
+    EXPECT_FALSE(got[i].contains("ok"));
+  }
+  // The session carries on after bad lines.
+  EXPECT_EQ(got.back()["id"], "after");
+  EXPECT_TRUE(got.back().contains("ok"));
+}
+
+TEST_F(QuorvelBridgeTest, EchoesIdsOfEveryJsonType) {
+  const std::vector<Json> ids = {
+      Json(7),        Json(-1.5),           Json("x-1"),         Json(""),
+      Json(nullptr),  Json(true),           Json(false),         Json::array({1, "a", nullptr}),
+      Json::object({{"k", Json::object({{"n", 1}})}}),           Json(18446744073709551615ull),
+      Json("h\xC3\xA9llo \xE2\x9C\x93"),
+  };
+  std::string input;
+  for (const auto& id : ids) {
+    input += Json{{"id", id}, {"cmd", "app_info"}, {"args", Json::object()}}.dump() + "\n";
+  }
+  const auto got = answers(play(input));
+  ASSERT_EQ(got.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(got[i]["id"], ids[i]) << got[i].dump();
+    EXPECT_EQ(got[i]["ok"]["scheme"], "quorvel");
+  }
+}
+
+TEST_F(QuorvelBridgeTest, AnswersUnknownNamesAndRefusalsByTheirOwnId) {
+  const auto got = answers(play(
+      R"({"id":1,"cmd":"App_Info","args":{}})" "\n"
+      R"({"id":2,"cmd":"test_result","args":{"id":"t"}})" "\n"
+      R"({"id":3,"cmd":"test_result","args":{"id":"t","result":[1]}})" "\n"));
+  ASSERT_EQ(got.size(), 3u);
+  std::map<int, std::string> errors;
+  for (const auto& answer : got) errors[answer["id"].get<int>()] = answer.value("err", "");
+  EXPECT_FALSE(errors[1].empty());
+  EXPECT_NE(errors[2].find("result"), std::string::npos) << errors[2];
+  EXPECT_EQ(errors[3], "The test seam is off in this build");
+}
+
+TEST_F(QuorvelBridgeTest, EndOfInputExitsZeroAfterAnsweringEverythingInFlight) {
+  // Asynchronous calls still running when input ends must all be answered before the exit.
+  constexpr int kAsyncCalls = 40;
+  std::string input;
+  for (int i = 0; i < kAsyncCalls; ++i) {
+    input += Json{{"id", i}, {"cmd", "signature"}, {"args", Json::object()}}.dump() + "\n";
+  }
+  input += R"({"id":"last","cmd":"app_info","args":{}})";  // no final newline either
+
+  const auto got = answers(play(input));
+  std::map<std::string, int> seen;
+  for (const auto& answer : got) {
+    EXPECT_TRUE(answer.contains("ok") || answer.contains("err")) << answer.dump();
+    ++seen[answer["id"].dump()];
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kAsyncCalls + 1));
+  for (int i = 0; i < kAsyncCalls; ++i) EXPECT_EQ(seen[std::to_string(i)], 1) << "id " << i;
+  EXPECT_EQ(seen["\"last\""], 1);
+}
+
+}  // namespace
+}  // namespace quorvel
