@@ -1,17 +1,34 @@
 #include "app/services.h"
 
 #include "insert/clipboard_commands.h"
+#include "insert/clipboard_paste_delivery.h"
 
 namespace quorvel::app {
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
-  auto services = std::make_unique<Services>(Services{platform, events});
+  auto services = std::make_unique<Services>(Services{.platform = platform, .events = events});
   if (platform.clipboard && platform.clock) {
     services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);
   }
+  services->insert_state = std::make_shared<insert::SharedInsertState>();
+  insert::WorkerParts parts;
+  parts.desktop = platform.desktop.get();
+  parts.automation = platform.automation.get();
+  parts.clock = platform.clock.get();
+  parts.events = &events;
+  parts.state = services->insert_state;
+  if (services->clipboard && platform.desktop) {
+    parts.delivery = std::make_unique<insert::ClipboardPasteDelivery>(*platform.desktop, *platform.clock,
+                                                                     *services->clipboard);
+  }
+  services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   return services;
 }
 
-void shutdown_services(Services& services) { insert::shutdown_clipboard(services); }
+void shutdown_services(Services& services) {
+  if (services.insert_worker) services.insert_worker->stop();
+  // After the worker: no paste can place text behind the final clearing.
+  insert::shutdown_clipboard(services);
+}
 
 }  // namespace quorvel::app

@@ -7,6 +7,8 @@
 
 #include "bridge/events.h"
 #include "insert/clipboard_service.h"
+#include "insert/shared_insert_state.h"
+#include "insert/worker.h"
 #include "platform/api/platform.h"
 
 namespace quorvel::app {
@@ -14,8 +16,12 @@ namespace quorvel::app {
 struct Services {
   platform::Platform& platform;
   bridge::EventSink& events;
-  // Null when the desktop has no clipboard.
+  // Null when the desktop has no clipboard. The worker pastes through it, so it comes first.
   std::unique_ptr<insert::ClipboardService> clipboard = nullptr;
+  // Release keys and latest target, shared by the worker, the shortcut thread and commands.
+  std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
+  // Declared after what it uses, so it stops before they go.
+  std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
