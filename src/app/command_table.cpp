@@ -3,6 +3,7 @@
 #include "about/about_commands.h"
 #include "insert/clipboard_commands.h"
 #include "insert/insert_commands.h"
+#include "settings/settings_commands.h"
 
 namespace quorvel::app {
 
@@ -10,6 +11,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   about::register_about_commands(registry, services);
   insert::register_insert_commands(registry, services);
   insert::register_clipboard_commands(registry, services);
+  settings::register_settings_commands(registry, services);
 }
 
 }  // namespace quorvel::app
