@@ -3,7 +3,14 @@
 namespace quorvel::app {
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
-  auto services = std::make_unique<Services>(Services{.platform = platform, .events = events});
+  auto services = std::make_unique<Services>(platform, events);
+  if (platform.system) {
+    services->settings = std::make_unique<settings::SettingsStore>(
+        *platform.system, settings::SettingsStore::default_path(*platform.system));
+    services->settings->load();
+    services->session_vault = std::make_unique<settings::SessionVault>(
+        *platform.system, settings::SessionVault::default_path(*platform.system));
+  }
   services->insert_state = std::make_shared<insert::SharedInsertState>();
   insert::WorkerParts parts;
   parts.desktop = platform.desktop.get();

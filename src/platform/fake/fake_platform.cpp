@@ -1,9 +1,11 @@
 #include "platform/fake/fake_platform.h"
 
 #include "platform/fake/fake_badge_window.h"
+#include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_panel_window.h"
 #include "platform/fake/fake_shortcut_loop.h"
+#include "platform/fake/fake_system.h"
 #include "platform/fake/fake_views.h"
 #include "platform/fake/scene_loader.h"
 
@@ -69,6 +71,7 @@ Result<FakeDesktopPlatform> make_fake_desktop_platform(const Scene& scene, Clock
 
   auto platform = std::make_unique<Platform>();
   platform->clock = std::make_unique<ClockView>(made.clock);
+  platform->system = std::make_unique<FakeSystem>();
   auto monitors = std::make_unique<FakeMonitors>();
   platform->panel_window = std::make_unique<FakePanelWindow>(*monitors);
   platform->monitors = std::move(monitors);
