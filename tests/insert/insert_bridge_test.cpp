@@ -63,9 +63,10 @@ TEST_F(InsertRegistryTest, ElevatedTargetThroughTheRegistry) {
   desk().bring_to_front(kElevated);
   const auto target = call("get_target", {{"trigger", "hotkey"}});
   ASSERT_TRUE(target.ok());
-  EXPECT_EQ(target->dump(),
-            R"({"kind":"none","reason":"elevated","key":"67000:none","windowKey":"67000:regedit.exe",)"
-            R"("hwnd":67000,"process":"regedit.exe","remote":false,"fieldName":null})");
+  EXPECT_EQ(
+      target->dump(),
+      R"({"kind":"none","reason":"elevated","key":"67000:none","windowKey":"67000:regedit.exe",)"
+      R"("hwnd":67000,"process":"regedit.exe","remote":false,"fieldName":null})");
   const auto outcome = call("insert", {{"request",
                                         {{"text", "x"},
                                          {"trigger", "hotkey"},
@@ -84,9 +85,9 @@ TEST(InsertThroughTheBridge, GetTargetAndInsertOnASceneFile) {
       "\n"
       R"({"id":3,"cmd":"insert","args":{"request":{"text":"x","trigger":"button"}}})"
       "\n";
-  const auto run = quorvel::testing::run_child(
-      QUORVEL_BRIDGE_EXE, {"--desktop", "fake", "--scene", scene}, input, {},
-      std::chrono::seconds(20));
+  const auto run =
+      quorvel::testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "fake", "--scene", scene},
+                                  input, {}, std::chrono::seconds(20));
   ASSERT_FALSE(run.timed_out);
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
@@ -95,15 +96,18 @@ TEST(InsertThroughTheBridge, GetTargetAndInsertOnASceneFile) {
   for (std::string line; std::getline(out, line);) {
     Json message = Json::parse(line, nullptr, false);
     ASSERT_TRUE(message.is_object()) << line;
-    if (message.contains("id") && message["id"].is_number()) answers[message["id"].get<int>()] = message;
+    if (message.contains("id") && message["id"].is_number())
+      answers[message["id"].get<int>()] = message;
   }
   ASSERT_EQ(answers.size(), 3u) << run.out;
-  EXPECT_EQ(answers[1].dump(),
-            R"({"id":1,"ok":{"kind":"field","key":"65800:42.1234.4.5","windowKey":"65800:Cornerstone.exe",)"
-            R"("hwnd":65800,"process":"Cornerstone.exe","remote":false,"fieldName":"Subjective"}})");
+  EXPECT_EQ(
+      answers[1].dump(),
+      R"({"id":1,"ok":{"kind":"field","key":"65800:42.1234.4.5","windowKey":"65800:Cornerstone.exe",)"
+      R"("hwnd":65800,"process":"Cornerstone.exe","remote":false,"fieldName":"Subjective"}})");
   EXPECT_EQ(answers[2].dump(), R"({"id":2,"ok":{"result":"inserted","copied":false}})");
-  EXPECT_EQ(answers[3].dump(),
-            R"({"id":3,"err":"invalid args `request` for command `insert`: missing required key expectKey"})");
+  EXPECT_EQ(
+      answers[3].dump(),
+      R"({"id":3,"err":"invalid args `request` for command `insert`: missing required key expectKey"})");
 }
 
 }  // namespace

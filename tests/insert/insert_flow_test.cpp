@@ -10,7 +10,6 @@
 
 #include "app/command_table.h"
 #include "bridge/registry.h"
-
 #include "insert/worker.h"
 #include "insert_scene_fixture.h"
 
@@ -98,14 +97,12 @@ TEST_F(InsertFlowTest, ShortcutBlindPasteIntoARemoteSessionLeavesTheTextFor120Se
             R"({"kind":"opaque","key":"66000:window","windowKey":"66000:mstsc.exe","hwnd":66000,)"
             R"("process":"mstsc.exe","remote":true,"fieldName":null})");
 
-  const std::uint64_t start = clock().elapsed_ms();
   const auto outcome = insert("Temp 38.9\nHR 120", "hotkey", "66000:window", false);
   EXPECT_EQ(outcome, (InsertOutcome{InsertStatus::Unverified, false, false}));
   const auto pastes = desk().pastes();
   ASSERT_EQ(pastes.size(), 1u);
   EXPECT_EQ(pastes[0].window, kRemote);
   EXPECT_GE(clock().elapsed_ms() - pastes[0].at_ms, 600u) << "the remote side fetches late";
-  (void)start;
   // The remote side may still fetch it: our text stays, the user's content is not written back.
   EXPECT_EQ(desk().clipboard_text(), std::string("Temp 38.9\r\nHR 120"));
 
@@ -237,15 +234,6 @@ TEST_F(InsertFlowTest, WindowTitleOnlyForTheLatestTargetsLiveWindow) {
 }
 
 TEST_F(InsertFlowTest, AnchorFallsFromTheCaretToTheElementToTheWindow) {
-  platform::fake::FakeWindow chart;
-  chart.handle = 68000;
-  chart.process = 4242;
-  chart.thread = 4243;  // its own GUI thread: the caret belongs to a thread
-  chart.class_name = "WindowsForms10.Window.8.app.0.1";
-  chart.rect = {300, 300, 800, 700};
-  chart.caret = platform::fake::FakeCaret{68000, {40, 6, 40, 22}};
-  chart.field = platform::fake::FakeField{};
-  desk().add_window(chart);
   desk().bring_to_front(68000);
   // The caret, one pixel wide, in screen pixels.
   EXPECT_EQ(worker().request_anchor(std::chrono::milliseconds(2000)),
@@ -262,6 +250,24 @@ TEST_F(InsertFlowTest, AnchorFallsFromTheCaretToTheElementToTheWindow) {
   desk().bring_to_front(kPanel);
   desk().close_window(kPanel);
   EXPECT_EQ(worker().request_anchor(std::chrono::milliseconds(2000)), std::nullopt);
+}
+
+class DegradedWorkerTest : public InsertSceneTest {};
+
+TEST_F(DegradedWorkerTest, WithoutAnAutomationClientNothingIsInspectedOrPasted) {
+  load("insert_practice.json",
+       [](platform::fake::FakeDesktop& desk) { desk.set_automation_available(false); });
+  worker().focus_changed();  // dropped
+  EXPECT_EQ(target(), empty_target(TargetClass::NoField));
+  EXPECT_EQ(insert("Temp 38.9\nHR 120", "hotkey", kFieldKey, false),
+            (InsertOutcome{InsertStatus::NoField, false, false}));
+  EXPECT_FALSE(program_changed_clipboard());
+  EXPECT_EQ(insert("Temp 38.9\nHR 120", "button", kFieldKey, true),
+            (InsertOutcome{InsertStatus::NoField, true, false}));
+  EXPECT_EQ(desk().clipboard_text(), std::string("Temp 38.9\nHR 120")) << "as received";
+  EXPECT_EQ(worker().request_anchor(std::chrono::milliseconds(2000)), std::nullopt);
+  EXPECT_TRUE(desk().pastes().empty());
+  EXPECT_TRUE(target_changed_events().empty());
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ const std::string kRequestText = "Temp 38.9\nHR 120";
 const std::string kPreparedMultiLine = "Temp 38.9\r\nHR 120";
 
 enum class Clipboard {
-  Untouched,      // the program never opened it: the user's content as it was
-  Restored,       // our text went there and the user's content came back
-  RequestText,    // the request's text as received
-  PreparedText,   // the text shaped for the field
-  OtherProgram,   // what another program put there, left alone
+  Untouched,     // the program never opened it: the user's content as it was
+  Restored,      // our text went there and the user's content came back
+  RequestText,   // the request's text as received
+  PreparedText,  // the text shaped for the field
+  OtherProgram,  // what another program put there, left alone
 };
 
 struct GateCase {
@@ -57,9 +57,14 @@ class InsertGatesTest : public InsertSceneTest {
  public:
   using InsertSceneTest::at;
   using InsertSceneTest::settle_focus_change;
+  void release_keys(std::vector<std::uint16_t> keys) {
+    services->insert_state->set_release_keys(std::move(keys));
+  }
 };
 
-void hold_shortcut_keys(platform::fake::FakeDesktop& desk) {
+// The shortcut Ctrl+Shift+E, pressed and still held.
+void hold_shortcut_keys(InsertSceneTest& test, platform::fake::FakeDesktop& desk) {
+  static_cast<InsertGatesTest&>(test).release_keys({platform::kVkShift, 'E'});
   desk.set_key(platform::kVkShift, true);
   desk.set_key('E', true);
 }
@@ -84,8 +89,7 @@ const GateCase kCases[] = {
      false, InsertStatus::NoField, false, Clipboard::Untouched},
     {"password field", with_field([](FakeField& f) { f.password = true; }), "button", kFieldKey,
      true, InsertStatus::NoField, true, Clipboard::RequestText},
-    {"focused button",
-     with_field([](FakeField& f) {
+    {"focused button", with_field([](FakeField& f) {
        f.control_type = platform::kControlButton;
        f.value_pattern = f.text_pattern = false;
      }),
@@ -115,7 +119,7 @@ const GateCase kCases[] = {
      "button", kFieldKey, true, InsertStatus::Changed, false, Clipboard::Untouched},
     {"focus moved to another program before Ctrl+V",
      [](InsertSceneTest& t, platform::fake::FakeDesktop& desk) {
-       hold_shortcut_keys(desk);
+       hold_shortcut_keys(t, desk);
        auto* d = &desk;
        static_cast<InsertGatesTest&>(t).at(10, [d] { d->bring_to_front(kRemote); });
        static_cast<InsertGatesTest&>(t).at(30, [d] {
@@ -126,7 +130,7 @@ const GateCase kCases[] = {
      "hotkey", kFieldKey, false, InsertStatus::Changed, false, Clipboard::Restored},
     {"field recreated before Ctrl+V",
      [](InsertSceneTest& t, platform::fake::FakeDesktop& desk) {
-       hold_shortcut_keys(desk);
+       hold_shortcut_keys(t, desk);
        auto* d = &desk;
        static_cast<InsertGatesTest&>(t).at(10, [d] { d->recreate_field(kPractice); });
        static_cast<InsertGatesTest&>(t).at(30, [d] {
@@ -137,7 +141,7 @@ const GateCase kCases[] = {
      "hotkey", kFieldKey, true, InsertStatus::Changed, true, Clipboard::PreparedText},
     {"clipboard changed by another program before Ctrl+V",
      [](InsertSceneTest& t, platform::fake::FakeDesktop& desk) {
-       hold_shortcut_keys(desk);
+       hold_shortcut_keys(t, desk);
        auto* d = &desk;
        static_cast<InsertGatesTest&>(t).at(10, [d] {
          d->other_program_sets_clipboard(
@@ -150,10 +154,10 @@ const GateCase kCases[] = {
      },
      "hotkey", kFieldKey, false, InsertStatus::Changed, false, Clipboard::OtherProgram},
     {"shortcut keys held past 500 ms, copy on fail leaves the prepared text",
-     [](InsertSceneTest&, platform::fake::FakeDesktop& desk) { hold_shortcut_keys(desk); },
+     [](InsertSceneTest& t, platform::fake::FakeDesktop& desk) { hold_shortcut_keys(t, desk); },
      "hotkey", kFieldKey, true, InsertStatus::KeysHeld, true, Clipboard::PreparedText},
     {"shortcut keys held past 500 ms, the user's clipboard comes back",
-     [](InsertSceneTest&, platform::fake::FakeDesktop& desk) { hold_shortcut_keys(desk); },
+     [](InsertSceneTest& t, platform::fake::FakeDesktop& desk) { hold_shortcut_keys(t, desk); },
      "hotkey", kFieldKey, false, InsertStatus::KeysHeld, false, Clipboard::Restored},
     {"Ctrl+V cannot be injected",
      [](InsertSceneTest&, platform::fake::FakeDesktop& desk) { desk.set_send_input_inserts(0); },
@@ -179,15 +183,19 @@ TEST_F(InsertGatesTest, EachGateEndsTheInsertWithItsStatus) {
     }
     switch (c.clipboard) {
       case Clipboard::Untouched:
-        EXPECT_FALSE(program_touched_clipboard());
+        EXPECT_FALSE(program_changed_clipboard());
         EXPECT_EQ(desk().clipboard_sequence(), sequence_before);
         break;
       case Clipboard::Restored:
         EXPECT_EQ(desk().clipboard_text(), std::string(kUserText));
         EXPECT_EQ(desk().clipboard_entries().size(), 2u) << "the HTML form came back too";
         break;
-      case Clipboard::RequestText: EXPECT_EQ(desk().clipboard_text(), kRequestText); break;
-      case Clipboard::PreparedText: EXPECT_EQ(desk().clipboard_text(), kPreparedMultiLine); break;
+      case Clipboard::RequestText:
+        EXPECT_EQ(desk().clipboard_text(), kRequestText);
+        break;
+      case Clipboard::PreparedText:
+        EXPECT_EQ(desk().clipboard_text(), kPreparedMultiLine);
+        break;
       case Clipboard::OtherProgram:
         EXPECT_EQ(desk().clipboard_text(), std::string("copied elsewhere"));
         break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,12 +49,15 @@ class InsertSceneTest : public ::testing::Test {
     if (services) app::shutdown_services(*services);
   }
 
-  void load(const std::string& scene = "insert_practice.json") {
+  // `before_start` stages the desktop before the program's services start on it.
+  void load(const std::string& scene = "insert_practice.json",
+            const std::function<void(platform::fake::FakeDesktop&)>& before_start = {}) {
     std::string path = QUORVEL_TEST_DATA_DIR;
     path.append("/scenes/").append(scene);
     auto loaded = platform::fake::load_fake_desktop_platform(path);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     fake = std::move(loaded.value());
+    if (before_start) before_start(*fake.desktop);
     services = app::start_services(*fake.platform, sink);
   }
 
@@ -63,8 +67,8 @@ class InsertSceneTest : public ::testing::Test {
 
   InsertOutcome insert(const std::string& text, const std::string& trigger,
                        const std::string& expect_key, bool copy_on_fail) {
-    auto waiter = worker().send_insert_job(
-        InsertOrder{text, expect_key, trigger == "hotkey", copy_on_fail});
+    auto waiter =
+        worker().send_insert_job(InsertOrder{text, expect_key, trigger == "hotkey", copy_on_fail});
     EXPECT_TRUE(waiter.has_value());
     auto outcome = waiter ? waiter->wait() : std::nullopt;
     EXPECT_TRUE(outcome.has_value());
@@ -91,9 +95,14 @@ class InsertSceneTest : public ::testing::Test {
     clock().schedule(clock().elapsed_ms() + ms, std::move(action));
   }
 
-  bool program_touched_clipboard() {
+  // The program emptied or wrote the clipboard (trying to open it changes nothing).
+  bool program_changed_clipboard() {
+    using Record = platform::fake::ClipboardRecord;
     for (const auto& record : desk().clipboard_log()) {
-      if (record.actor == platform::fake::ClipboardRecord::Actor::Program) return true;
+      if (record.actor == Record::Actor::Program &&
+          (record.action == Record::Action::Empty || record.action == Record::Action::Set)) {
+        return true;
+      }
     }
     return false;
   }
