@@ -1,11 +1,13 @@
 #include "app/command_table.h"
 
 #include "about/about_commands.h"
+#include "insert/insert_commands.h"
 
 namespace quorvel::app {
 
 void register_commands(bridge::Registry& registry, Services& services) {
   about::register_about_commands(registry, services);
+  insert::register_insert_commands(registry, services);
 }
 
 }  // namespace quorvel::app

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "bridge/events.h"
+#include "insert/shared_insert_state.h"
+#include "insert/worker.h"
 #include "platform/api/platform.h"
 
 namespace quorvel::app {
@@ -13,6 +15,10 @@ namespace quorvel::app {
 struct Services {
   platform::Platform& platform;
   bridge::EventSink& events;
+  // Release keys and latest target, shared by the worker, the shortcut thread and commands.
+  std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
+  // Declared after what it uses, so it stops before they go.
+  std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
