@@ -1,10 +1,40 @@
 #include "app/services.h"
 
+#include "shortcut/foreground.h"
+
 namespace quorvel::app {
+namespace {
+
+std::unique_ptr<shortcut::ShortcutService> start_shortcut_service(
+    platform::Platform& platform, bridge::EventSink& events, Services& services,
+    const shortcut::Shortcut& startup, std::vector<std::string> programs) {
+  if (!platform.shortcut_loop || !platform.clock) return nullptr;
+  shortcut::ShortcutLinks links;
+  links.loop = platform.shortcut_loop.get();
+  links.clock = platform.clock.get();
+  links.events = &events;
+  if (platform.desktop) {
+    links.read_foreground = [&desktop = *platform.desktop] {
+      return shortcut::read_foreground_program(desktop);
+    };
+  }
+  links.set_release_keys = [state = services.insert_state](std::vector<std::uint16_t> keys) {
+    state->set_release_keys(std::move(keys));
+  };
+  links.send_focus_changed = [worker = services.insert_worker.get()] { worker->focus_changed(); };
+  links.badge_window = platform.badge_window.get();
+  links.monitors = platform.monitors.get();
+  return shortcut::ShortcutService::start(std::move(links), startup, std::move(programs));
+}
+
+}  // namespace
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
   auto services = std::make_unique<Services>(Services{.platform = platform, .events = events});
-  services->insert_state = std::make_shared<insert::SharedInsertState>();
+  const shortcut::Shortcut startup_shortcut = shortcut::startup_shortcut(shortcut::kDefaultShortcutText);
+  const std::vector<std::string> programs;
+  services->insert_state =
+      std::make_shared<insert::SharedInsertState>(shortcut::release_keys(startup_shortcut));
   insert::WorkerParts parts;
   parts.desktop = platform.desktop.get();
   parts.automation = platform.automation.get();
@@ -12,10 +42,13 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   parts.events = &events;
   parts.state = services->insert_state;
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
+  services->shortcut =
+      start_shortcut_service(platform, events, *services, startup_shortcut, programs);
   return services;
 }
 
 void shutdown_services(Services& services) {
+  if (services.shortcut) services.shortcut->stop();
   if (services.insert_worker) services.insert_worker->stop();
 }
 
