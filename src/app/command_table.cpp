@@ -2,12 +2,16 @@
 
 #include "about/about_commands.h"
 #include "insert/insert_commands.h"
+#include "settings/settings_commands.h"
+#include "shortcut/shortcut_commands.h"
 
 namespace quorvel::app {
 
 void register_commands(bridge::Registry& registry, Services& services) {
   about::register_about_commands(registry, services);
   insert::register_insert_commands(registry, services);
+  settings::register_settings_commands(registry, services);
+  shortcut::register_shortcut_commands(registry, services);
 }
 
 }  // namespace quorvel::app

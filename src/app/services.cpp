@@ -30,9 +30,18 @@ std::unique_ptr<shortcut::ShortcutService> start_shortcut_service(
 }  // namespace
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
-  auto services = std::make_unique<Services>(Services{.platform = platform, .events = events});
-  const shortcut::Shortcut startup_shortcut = shortcut::startup_shortcut(shortcut::kDefaultShortcutText);
-  const std::vector<std::string> programs;
+  auto services = std::make_unique<Services>(platform, events);
+  if (platform.system) {
+    services->settings = std::make_unique<settings::SettingsStore>(
+        *platform.system, settings::SettingsStore::default_path(*platform.system));
+    services->settings->load();
+    services->session_vault = std::make_unique<settings::SessionVault>(
+        *platform.system, settings::SessionVault::default_path(*platform.system));
+  }
+  const settings::Settings stored = services->settings ? services->settings->snapshot() : settings::Settings{};
+  // The shortcut the shortcut thread starts with; its release keys are known before the
+  // worker can take its first insert.
+  const shortcut::Shortcut startup_shortcut = shortcut::startup_shortcut(stored.hotkey);
   services->insert_state =
       std::make_shared<insert::SharedInsertState>(shortcut::release_keys(startup_shortcut));
   insert::WorkerParts parts;
@@ -43,7 +52,7 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   parts.state = services->insert_state;
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   services->shortcut =
-      start_shortcut_service(platform, events, *services, startup_shortcut, programs);
+      start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
   return services;
 }
 

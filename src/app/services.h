@@ -9,13 +9,23 @@
 #include "insert/shared_insert_state.h"
 #include "insert/worker.h"
 #include "platform/api/platform.h"
+#include "settings/session_vault.h"
+#include "settings/settings_store.h"
 #include "shortcut/service.h"
 
 namespace quorvel::app {
 
 struct Services {
+  Services(platform::Platform& platform, bridge::EventSink& events)
+      : platform(platform), events(events) {}
+
   platform::Platform& platform;
   bridge::EventSink& events;
+  // Loaded once at start; settings.json under the settings base folder. Null, like the
+  // vault, on a desktop without system services.
+  std::unique_ptr<settings::SettingsStore> settings;
+  // session.bin under the vault base folder.
+  std::unique_ptr<settings::SessionVault> session_vault;
   // Release keys and latest target, shared by the worker, the shortcut thread and commands.
   std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
   // Declared after what it uses, so it stops before they go.

@@ -1,0 +1,145 @@
+#include "platform/fake/fake_clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace quorvel::platform::fake {
+
+struct FakeClock::State {
+  explicit State(ClockMode m) : mode(m), real_start(std::chrono::steady_clock::now()) {}
+
+  std::uint64_t elapsed_locked() const {
+    if (mode == ClockMode::Virtual) return virtual_elapsed;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - real_start)
+                                          .count());
+  }
+
+  const ClockMode mode;
+  const std::chrono::steady_clock::time_point real_start;
+  // One mover at a time, so actions run in time order; recursive because an action's
+  // listener may itself sleep.
+  std::recursive_mutex moving;
+  std::mutex mutex;  // guards everything below
+  std::condition_variable_any moved;
+  std::uint64_t virtual_elapsed = 0;
+  bool closed = false;
+  int waiters = 0;
+  std::uint64_t next_order = 0;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> queue;  // (at, order)
+};
+
+FakeClock::FakeClock(ClockMode mode) : state_(std::make_shared<State>(mode)) {}
+
+FakeClock::~FakeClock() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+  }
+  state_->moved.notify_all();
+}
+
+ClockMode FakeClock::mode() const { return state_->mode; }
+
+std::uint64_t FakeClock::elapsed_ms() {
+  std::lock_guard lock(state_->mutex);
+  return state_->elapsed_locked();
+}
+
+std::uint64_t FakeClock::now_ms() { return kFakeClockStartMs + elapsed_ms(); }
+
+std::int64_t FakeClock::wall_time_ms() {
+  return kFakeWallStartMs + static_cast<std::int64_t>(elapsed_ms());
+}
+
+void FakeClock::sleep_ms(std::uint32_t ms) {
+  if (state_->mode == ClockMode::Real) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    run_due();
+    return;
+  }
+  advance(ms);
+}
+
+void FakeClock::advance(std::uint64_t ms) {
+  if (state_->mode == ClockMode::Real) {
+    run_due();
+    return;
+  }
+  std::lock_guard moving(state_->moving);
+  std::uint64_t target;
+  {
+    std::lock_guard lock(state_->mutex);
+    target = state_->virtual_elapsed + ms;
+  }
+  advance_to(target);
+}
+
+void FakeClock::advance_to(std::uint64_t target) {
+  std::lock_guard moving(state_->moving);
+  for (;;) {
+    std::function<void()> action;
+    {
+      std::lock_guard lock(state_->mutex);
+      auto first = state_->queue.begin();
+      if (first != state_->queue.end() && first->first.first <= target) {
+        if (state_->mode == ClockMode::Virtual) {
+          state_->virtual_elapsed = std::max(state_->virtual_elapsed, first->first.first);
+        }
+        action = std::move(first->second);
+        state_->queue.erase(first);
+      } else if (state_->mode == ClockMode::Virtual) {
+        state_->virtual_elapsed = std::max(state_->virtual_elapsed, target);
+      }
+    }
+    state_->moved.notify_all();
+    if (!action) return;
+    action();
+  }
+}
+
+void FakeClock::run_due() {
+  // Whoever is moving time runs the due actions; a caller reached from one of those actions
+  // on another thread (a hook that inspects the desktop) must not wait for it.
+  std::unique_lock moving(state_->moving, std::try_to_lock);
+  if (!moving) return;
+  std::uint64_t now;
+  {
+    std::lock_guard lock(state_->mutex);
+    now = state_->elapsed_locked();
+  }
+  advance_to(now);
+}
+
+void FakeClock::schedule(std::uint64_t elapsed_at_ms, std::function<void()> action) {
+  std::lock_guard lock(state_->mutex);
+  state_->queue.emplace(std::make_pair(elapsed_at_ms, state_->next_order++), std::move(action));
+}
+
+bool FakeClock::wait_until_ms(std::uint64_t deadline_ms, std::stop_token stop) {
+  if (state_->mode == ClockMode::Real) {
+    const bool reached = Clock::wait_until_ms(deadline_ms, std::move(stop));
+    run_due();
+    return reached;
+  }
+  // Keep the state alive on our own: the clock may be destroyed while we wait.
+  const std::shared_ptr<State> state = state_;
+  std::unique_lock lock(state->mutex);
+  ++state->waiters;
+  const auto done = [&] {
+    return state->closed || kFakeClockStartMs + state->virtual_elapsed >= deadline_ms;
+  };
+  state->moved.wait(lock, stop, done);
+  --state->waiters;
+  return !state->closed && kFakeClockStartMs + state->virtual_elapsed >= deadline_ms;
+}
+
+int FakeClock::waiters() {
+  std::lock_guard lock(state_->mutex);
+  return state_->waiters;
+}
+
+}  // namespace quorvel::platform::fake

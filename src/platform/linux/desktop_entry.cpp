@@ -1,0 +1,77 @@
+#include "platform/linux/desktop_entry.h"
+
+namespace quorvel::platform::linux_desktop {
+namespace {
+
+// The escapes of a string value, applied after the Exec quoting (readers undo them first).
+std::string escape_string_value(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string quote_exec_argument(std::string_view argument) {
+  std::string out = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string autostart_entry(const std::filesystem::path& executable) {
+  const std::string exec = quote_exec_argument(executable.string()) + " --autostart";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=quorvel\n"
+         "Comment=The note panel and insert shortcut for practice management systems\n"
+         "Exec=" +
+         escape_string_value(exec) +
+         "\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool autostart_entry_enabled(std::string_view entry_text) {
+  bool in_main_group = false;
+  bool enabled = true;
+  while (!entry_text.empty()) {
+    const auto end = entry_text.find('\n');
+    const std::string_view line = trim(entry_text.substr(0, end));
+    entry_text = end == std::string_view::npos ? std::string_view{} : entry_text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = trim(line.substr(0, equals));
+    const std::string_view value = trim(line.substr(equals + 1));
+    if (key == "Hidden" && value == "true") enabled = false;
+    if (key == "X-GNOME-Autostart-enabled" && value == "false") enabled = false;
+  }
+  return enabled;
+}
+
+}  // namespace quorvel::platform::linux_desktop

@@ -1,0 +1,21 @@
+#pragma once
+// The XDG autostart entry that starts the program at sign-in: writing it, and reading
+// whether a session manager would honour it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvel::platform::linux_desktop {
+
+// One Exec argument quoted as the Desktop Entry rules want: inside double quotes, with
+// `"`, `` ` ``, `$` and `\` backslash-escaped and `%` doubled (it starts field codes).
+std::string quote_exec_argument(std::string_view argument);
+
+// The whole entry for the executable, started with the single argument --autostart.
+std::string autostart_entry(const std::filesystem::path& executable);
+
+// False when the [Desktop Entry] group says Hidden=true or X-GNOME-Autostart-enabled=false.
+bool autostart_entry_enabled(std::string_view entry_text);
+
+}  // namespace quorvel::platform::linux_desktop

@@ -1,0 +1,133 @@
+#include "platform/linux/linux_system.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/url_launcher.h"
+#include "platform/linux/vault_key_file.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/vault_blob.h"
+
+namespace quorvel::platform::linux_desktop {
+namespace {
+
+std::optional<std::string> non_empty_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxSystem::env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::filesystem::path LinuxSystem::temp_folder() {
+  std::error_code error;
+  auto folder = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : folder;
+}
+
+std::filesystem::path LinuxSystem::home_folder() {
+  if (auto home = non_empty_env("HOME")) return *home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && *found->pw_dir != '\0') {
+    return found->pw_dir;
+  }
+  return temp_folder();
+}
+
+std::filesystem::path LinuxSystem::xdg_folder(const char* variable,
+                                              const std::filesystem::path& fallback) {
+  if (auto value = non_empty_env(variable)) {
+    std::filesystem::path folder(*value);
+    if (folder.is_absolute()) return folder;
+  }
+  return fallback;
+}
+
+std::filesystem::path LinuxSystem::settings_base_folder() {
+  if (auto appdata = non_empty_env("APPDATA")) return *appdata;
+  return xdg_folder("XDG_CONFIG_HOME", home_folder() / ".config");
+}
+
+std::filesystem::path LinuxSystem::vault_base_folder() {
+  if (auto local = non_empty_env("LOCALAPPDATA")) return *local;
+  return xdg_folder("XDG_DATA_HOME", home_folder() / ".local" / "share");
+}
+
+Result<std::filesystem::path> LinuxSystem::own_executable() { return posix::own_executable(); }
+
+std::optional<std::string> LinuxSystem::read_file(const std::filesystem::path& path) {
+  auto read = posix::read_whole_file(path);
+  if (!read) return std::nullopt;
+  return std::move(read.value());
+}
+
+Status LinuxSystem::atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
+  return posix::atomic_replace(path, bytes);
+}
+
+Status LinuxSystem::delete_file(const std::filesystem::path& path) {
+  return posix::delete_file(path);
+}
+
+std::filesystem::path LinuxSystem::vault_key_path() {
+  return vault_base_folder() / "quorvel" / "vault.key";
+}
+
+Result<std::string> LinuxSystem::vault_protect(std::string_view plaintext,
+                                               std::string_view entropy) {
+  Result<posix::VaultKey> key = [&] {
+    std::lock_guard lock(key_mutex_);
+    return load_or_create_vault_key(vault_key_path());
+  }();
+  if (!key) return fail(key.error());
+  return posix::seal_vault_blob(*key, plaintext, entropy);
+}
+
+std::optional<std::string> LinuxSystem::vault_unprotect(std::string_view blob,
+                                                        std::string_view entropy) {
+  auto key = load_vault_key(vault_key_path());
+  if (!key || !key->has_value()) return std::nullopt;
+  return posix::open_vault_blob(**key, blob, entropy);
+}
+
+SignatureCheck LinuxSystem::verify_signature(const std::filesystem::path& file) {
+  return SignatureCheck{TrustVerdict::Unsigned, {}, {}};
+}
+
+std::filesystem::path LinuxSystem::autostart_entry_path() {
+  return xdg_folder("XDG_CONFIG_HOME", home_folder() / ".config") / "autostart" /
+         "quorvel.desktop";
+}
+
+Status LinuxSystem::autostart_enable() {
+  auto executable = own_executable();
+  if (!executable) return fail(executable.error());
+  return posix::atomic_replace(autostart_entry_path(), autostart_entry(*executable));
+}
+
+Status LinuxSystem::autostart_disable() { return posix::delete_file(autostart_entry_path()); }
+
+Result<bool> LinuxSystem::autostart_is_enabled() {
+  auto entry = posix::read_whole_file(autostart_entry_path());
+  if (!entry) return fail(entry.error());
+  if (!entry->has_value()) return false;
+  return autostart_entry_enabled(**entry);
+}
+
+Status LinuxSystem::open_url(const std::string& url) { return launch_url_handler(url); }
+
+}  // namespace quorvel::platform::linux_desktop

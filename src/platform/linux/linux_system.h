@@ -1,0 +1,52 @@
+#pragma once
+// System facilities of a Linux desktop: XDG folders, POSIX files, an XDG autostart entry,
+// xdg-open, and a vault sealed under a per-user key file (there is no DPAPI here).
+
+#include <mutex>
+
+#include "platform/api/system.h"
+
+namespace quorvel::platform::linux_desktop {
+
+class LinuxSystem final : public System {
+ public:
+  std::optional<std::string> env(const std::string& name) override;
+  std::filesystem::path temp_folder() override;
+  // APPDATA when set, else $XDG_CONFIG_HOME or ~/.config.
+  std::filesystem::path settings_base_folder() override;
+  // LOCALAPPDATA when set, else $XDG_DATA_HOME or ~/.local/share.
+  std::filesystem::path vault_base_folder() override;
+  Result<std::filesystem::path> own_executable() override;
+
+  std::optional<std::string> read_file(const std::filesystem::path& path) override;
+  Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
+  Status delete_file(const std::filesystem::path& path) override;
+
+  // The key lives in <vault base>/quorvel/vault.key (0600), made on the first protect.
+  Result<std::string> vault_protect(std::string_view plaintext, std::string_view entropy) override;
+  std::optional<std::string> vault_unprotect(std::string_view blob, std::string_view entropy) override;
+
+  // No code signing on this desktop: always Unsigned.
+  SignatureCheck verify_signature(const std::filesystem::path& file) override;
+
+  // $XDG_CONFIG_HOME/autostart/quorvel.desktop (or ~/.config/autostart).
+  Status autostart_enable() override;
+  Status autostart_disable() override;
+  Result<bool> autostart_is_enabled() override;
+
+  // The desktop's default handler (xdg-open), started without a shell.
+  Status open_url(const std::string& url) override;
+
+  std::filesystem::path autostart_entry_path();
+  std::filesystem::path vault_key_path();
+
+ private:
+  std::filesystem::path home_folder();
+  // An absolute path from the variable, or `fallback` when it is unset, empty or relative.
+  std::filesystem::path xdg_folder(const char* variable, const std::filesystem::path& fallback);
+
+  // Serialises key creation inside this process; link() settles races between processes.
+  std::mutex key_mutex_;
+};
+
+}  // namespace quorvel::platform::linux_desktop

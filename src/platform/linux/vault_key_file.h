@@ -1,0 +1,21 @@
+#pragma once
+// The per-user vault key of the Linux port: 32 random bytes in a file only the user can
+// read (0600). The key never leaves this file and is never logged.
+
+#include <filesystem>
+#include <optional>
+
+#include "common/result.h"
+#include "platform/posix/vault_blob.h"
+
+namespace quorvel::platform::linux_desktop {
+
+// The key; nullopt when the file does not exist; a failure when it cannot be read or does
+// not hold exactly 32 bytes.
+Result<std::optional<posix::VaultKey>> load_vault_key(const std::filesystem::path& path);
+
+// The existing key, or a new one written to the file. A file of the wrong size cannot have
+// sealed anything, so it is replaced.
+Result<posix::VaultKey> load_or_create_vault_key(const std::filesystem::path& path);
+
+}  // namespace quorvel::platform::linux_desktop

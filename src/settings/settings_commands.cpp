@@ -1,0 +1,60 @@
+#include "settings/settings_commands.h"
+
+#include "settings/preferences.h"
+#include "settings/session_vault.h"
+#include "settings/settings_changes.h"
+#include "settings/settings_store.h"
+
+namespace quorvel::settings {
+
+using bridge::Answer;
+using bridge::RunsOn;
+
+void register_settings_commands(bridge::Registry& registry, app::Services& services) {
+  if (!services.settings || !services.session_vault || !services.platform.system) return;
+  SettingsStore& store = *services.settings;
+  SessionVault& vault = *services.session_vault;
+  platform::System& system = *services.platform.system;
+
+  registry.add("get_settings", RunsOn::UiThread, {}, [&store, &system](const Json&) -> Answer {
+    return settings_for_page(store, system);
+  });
+
+  registry.add("set_autostart", RunsOn::UiThread, {bridge::bool_arg("enabled")},
+               [&store, &system](const Json& args) -> Answer {
+                 auto effective = change_autostart(store, system, args["enabled"].get<bool>());
+                 if (!effective) return fail(effective.error());
+                 return Json(*effective);
+               });
+
+  registry.add("prefs_load", RunsOn::UiThread, {},
+               [&store](const Json&) -> Answer { return load_preferences(store); });
+
+  registry.add("prefs_save", RunsOn::UiThread, {bridge::object_arg("prefs")},
+               [&store](const Json& args) -> Answer {
+                 if (Status saved = save_preferences(store, args["prefs"]); !saved) {
+                   return fail(saved.error());
+                 }
+                 return Json(nullptr);
+               });
+
+  registry.add("session_get", RunsOn::UiThread, {}, [&vault](const Json&) -> Answer {
+    auto session = vault.get();
+    return session ? Json(std::move(*session)) : Json(nullptr);
+  });
+
+  registry.add("session_set", RunsOn::UiThread, {bridge::string_arg("value")},
+               [&vault](const Json& args) -> Answer {
+                 if (Status saved = vault.set(args["value"].get_ref<const std::string&>()); !saved) {
+                   return fail(saved.error());
+                 }
+                 return Json(nullptr);
+               });
+
+  registry.add("session_delete", RunsOn::UiThread, {}, [&vault](const Json&) -> Answer {
+    if (Status removed = vault.remove(); !removed) return fail(removed.error());
+    return Json(nullptr);
+  });
+}
+
+}  // namespace quorvel::settings

@@ -1,0 +1,77 @@
+#include "settings/settings_store.h"
+
+#include <exception>
+
+#include "settings/settings_file.h"
+
+namespace quorvel::settings {
+
+SettingsStore::SettingsStore(platform::System& system, std::filesystem::path file)
+    : system_(system), file_(std::move(file)) {}
+
+std::filesystem::path SettingsStore::default_path(platform::System& system) {
+  return system.settings_base_folder() / "quorvel" / "settings.json";
+}
+
+std::filesystem::path SettingsStore::invalid_copy_path(const std::filesystem::path& file) {
+  std::filesystem::path copy = file;
+  copy.replace_filename(file.stem().string() + ".invalid" + file.extension().string());
+  return copy;
+}
+
+void SettingsStore::load() {
+  const std::optional<std::string> bytes = system_.read_file(file_);
+  std::optional<Settings> loaded;
+  if (bytes) loaded = parse_settings_file(*bytes);
+  std::lock_guard lock(mutex_);
+  settings_ = loaded ? std::move(*loaded) : Settings{};
+  if (bytes && !loaded) {
+    invalid_original_ = *bytes;
+  } else {
+    invalid_original_.reset();
+  }
+}
+
+Settings SettingsStore::snapshot() const {
+  std::lock_guard lock(mutex_);
+  if (poisoned_) return Settings{};
+  return settings_;
+}
+
+bool SettingsStore::poisoned() const {
+  std::lock_guard lock(mutex_);
+  return poisoned_;
+}
+
+Status SettingsStore::write_locked(const Settings& next) {
+  auto bytes = serialise_settings(next);
+  if (!bytes) return fail(bytes.error());
+  if (invalid_original_) {
+    // The user's unreadable file would be lost by the rewrite: keep it beside the new one.
+    if (Status kept = system_.atomic_replace(invalid_copy_path(file_), *invalid_original_); !kept) {
+      return kept;
+    }
+    invalid_original_.reset();
+  }
+  return system_.atomic_replace(file_, *bytes);
+}
+
+Status SettingsStore::change(const std::function<void(Settings&)>& edit) {
+  std::lock_guard lock(mutex_);
+  if (poisoned_) return fail(kSettingsLockPoisoned);
+  try {
+    Settings next = settings_;
+    edit(next);
+    if (Status written = write_locked(next); !written) return written;
+    settings_ = std::move(next);
+    return Status::success();
+  } catch (const std::exception& error) {
+    poisoned_ = true;
+    return fail(error.what());
+  } catch (...) {
+    poisoned_ = true;
+    return fail(kSettingsLockPoisoned);
+  }
+}
+
+}  // namespace quorvel::settings

@@ -1,0 +1,59 @@
+#pragma once
+// The settings store: one Settings record behind one lock, mirrored in settings.json.
+// Every change is written to disk before it takes effect in memory; a failed write leaves
+// memory and file as they were.
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "platform/api/system.h"
+#include "settings/settings.h"
+
+namespace quorvel::settings {
+
+inline constexpr char kSettingsLockPoisoned[] = "settings lock poisoned";
+
+class SettingsStore {
+ public:
+  // `file` is fixed for the life of the store.
+  SettingsStore(platform::System& system, std::filesystem::path file);
+
+  // <settings base folder>/quorvel/settings.json.
+  static std::filesystem::path default_path(platform::System& system);
+  // Where an invalid settings file is kept before it is first overwritten.
+  static std::filesystem::path invalid_copy_path(const std::filesystem::path& file);
+
+  // Reads the file once, at start-up. A missing, unreadable or invalid file gives the
+  // defaults, silently; loading never writes. An invalid file's bytes are remembered so
+  // the first change can keep them aside (settings.invalid.json) instead of destroying them.
+  void load();
+
+  // A copy of the record; the defaults while the lock is poisoned.
+  Settings snapshot() const;
+
+  // The one saving step: under the lock, copy the record, let `edit` set the fields, write
+  // the copy to the file, and only then replace the record in memory. Fails with
+  // "settings lock poisoned", the serialisation's text or the system's text. An exception
+  // escaping from inside the step poisons the lock for the life of the store.
+  Status change(const std::function<void(Settings&)>& edit);
+
+  bool poisoned() const;
+  const std::filesystem::path& path() const { return file_; }
+
+ private:
+  Status write_locked(const Settings& next);
+
+  platform::System& system_;
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  bool poisoned_ = false;
+  Settings settings_;
+  // The bytes of an invalid file found at load, until they are safely kept aside.
+  std::optional<std::string> invalid_original_;
+};
+
+}  // namespace quorvel::settings

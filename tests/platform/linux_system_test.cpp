@@ -1,0 +1,212 @@
+#include "platform/linux/linux_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/linux/desktop_entry.h"
+#include "support/temp_folder.h"
+
+namespace quorvel::platform::linux_desktop {
+namespace {
+
+using quorvel::testing::read_file;
+using quorvel::testing::TempFolder;
+using quorvel::testing::write_file;
+
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnv {
+ public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    apply(name, value);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first.c_str(), it->second);
+  }
+
+ private:
+  static void apply(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class LinuxSystemTest : public ::testing::Test {
+ protected:
+  LinuxSystemTest() {
+    env.set("HOME", (temp / "home").string());
+    env.set("XDG_CONFIG_HOME", (temp / "config").string());
+    env.set("XDG_DATA_HOME", (temp / "data").string());
+    env.set("APPDATA", std::nullopt);
+    env.set("LOCALAPPDATA", std::nullopt);
+  }
+  TempFolder temp;
+  ScopedEnv env;
+  LinuxSystem system;
+};
+
+TEST_F(LinuxSystemTest, BaseFolders) {
+  EXPECT_EQ(system.settings_base_folder(), temp / "config");
+  EXPECT_EQ(system.vault_base_folder(), temp / "data");
+
+  env.set("XDG_CONFIG_HOME", "relative/is/ignored");
+  env.set("XDG_DATA_HOME", "");
+  EXPECT_EQ(system.settings_base_folder(), temp / "home" / ".config");
+  EXPECT_EQ(system.vault_base_folder(), temp / "home" / ".local" / "share");
+
+  env.set("APPDATA", (temp / "roaming").string());
+  env.set("LOCALAPPDATA", (temp / "local").string());
+  EXPECT_EQ(system.settings_base_folder(), temp / "roaming");
+  EXPECT_EQ(system.vault_base_folder(), temp / "local");
+}
+
+TEST_F(LinuxSystemTest, AutostartEntryEnableDisableAndQuery) {
+  const auto entry = temp / "config" / "autostart" / "quorvel.desktop";
+  EXPECT_EQ(system.autostart_entry_path(), entry);
+  EXPECT_EQ(system.autostart_is_enabled().value(), false);
+
+  ASSERT_TRUE(system.autostart_enable());
+  EXPECT_EQ(system.autostart_is_enabled().value(), true);
+  const auto text = read_file(entry);
+  ASSERT_TRUE(text);
+  const std::string executable = system.own_executable().value().string();
+  EXPECT_NE(text->find("Exec=" + quote_exec_argument(executable) + " --autostart\n"), std::string::npos)
+      << *text;
+  EXPECT_NE(text->find("[Desktop Entry]\n"), std::string::npos);
+
+  ASSERT_TRUE(system.autostart_disable());
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(system.autostart_is_enabled().value(), false);
+  EXPECT_TRUE(system.autostart_disable()) << "disabling twice is fine";
+}
+
+TEST_F(LinuxSystemTest, AutostartQueryHonoursTheSessionManagersSwitches) {
+  struct Case {
+    const char* name;
+    const char* entry;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {"plain entry", "[Desktop Entry]\nType=Application\nExec=quorvel --autostart\n", true},
+      {"Hidden=true", "[Desktop Entry]\nExec=quorvel\nHidden=true\n", false},
+      {"Hidden=false", "[Desktop Entry]\nExec=quorvel\nHidden=false\n", true},
+      {"GNOME switch off", "[Desktop Entry]\nExec=quorvel\nX-GNOME-Autostart-enabled=false\n", false},
+      {"GNOME switch on", "[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+      {"spaces around =", "[Desktop Entry]\nHidden = true\n", false},
+      {"switch in another group", "[Desktop Entry]\nExec=q\n[Desktop Action x]\nHidden=true\n", true},
+      {"commented out", "[Desktop Entry]\n# Hidden=true\n", true},
+  };
+  const auto entry = system.autostart_entry_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(entry, c.entry);
+    EXPECT_EQ(system.autostart_is_enabled().value(), c.enabled);
+  }
+  ASSERT_TRUE(system.autostart_enable());
+  EXPECT_TRUE(system.autostart_is_enabled().value()) << "enabling replaces a hidden entry";
+}
+
+TEST_F(LinuxSystemTest, AutostartQueryFailureCarriesTheSystemsText) {
+  std::filesystem::create_directories(system.autostart_entry_path());  // a folder, not a file
+  const auto query = system.autostart_is_enabled();
+  ASSERT_FALSE(query);
+  EXPECT_EQ(query.error(), "Is a directory");
+}
+
+TEST(DesktopEntryQuoting, ExecArguments) {
+  struct Case {
+    const char* path;
+    const char* quoted;
+  };
+  const std::vector<Case> cases = {
+      {"/opt/quorvel/quorvel", R"("/opt/quorvel/quorvel")"},
+      {"/home/dr smith/quorvel", R"("/home/dr smith/quorvel")"},
+      {R"(/odd/"quoted"/q)", R"("/odd/\"quoted\"/q")"},
+      {"/odd/$HOME/`x`/q", R"("/odd/\$HOME/\`x\`/q")"},
+      {R"(/odd/back\slash)", R"("/odd/back\\slash")"},
+      {"/odd/100%/q", R"("/odd/100%%/q")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(quote_exec_argument(c.path), c.quoted);
+  }
+  // The string-value escape doubles the backslash again inside the file.
+  EXPECT_NE(autostart_entry(R"(/odd/back\slash)").find(R"(Exec="/odd/back\\\\slash" --autostart)"),
+            std::string::npos);
+}
+
+TEST_F(LinuxSystemTest, VaultRoundTripUnderAPrivateKeyFile) {
+  env.set("LOCALAPPDATA", (temp / "local").string());
+  const std::string session = "t\xC3\xB6ken \xF0\x9F\x90\xBE";
+  EXPECT_EQ(system.vault_unprotect("anything", "entropy-entropy-entropy-26"), std::nullopt)
+      << "no key yet";
+  const auto blob = system.vault_protect(session, "entropy-entropy-entropy-26");
+  ASSERT_TRUE(blob) << blob.error();
+  EXPECT_EQ(blob->find("ken"), std::string::npos);
+
+  const auto key_file = temp / "local" / "quorvel" / "vault.key";
+  EXPECT_EQ(system.vault_key_path(), key_file);
+  struct stat info {};
+  ASSERT_EQ(::stat(key_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, 32);
+
+  EXPECT_EQ(system.vault_unprotect(*blob, "entropy-entropy-entropy-26"), session);
+  EXPECT_EQ(system.vault_unprotect(*blob, "entropy-entropy-entropy-27"), std::nullopt);
+  std::string tampered = *blob;
+  tampered.back() ^= 0x40;
+  EXPECT_EQ(system.vault_unprotect(tampered, "entropy-entropy-entropy-26"), std::nullopt);
+
+  // A second blob uses the same key; a new key (another user's data folder) opens neither.
+  const auto key_bytes = read_file(key_file);
+  ASSERT_TRUE(system.vault_protect("second", "entropy-entropy-entropy-26"));
+  EXPECT_EQ(read_file(key_file), key_bytes);
+  env.set("LOCALAPPDATA", (temp / "other-user").string());
+  ASSERT_TRUE(system.vault_protect("theirs", "entropy-entropy-entropy-26"));
+  EXPECT_EQ(system.vault_unprotect(*blob, "entropy-entropy-entropy-26"), std::nullopt);
+}
+
+TEST_F(LinuxSystemTest, DamagedKeyFileIsReplacedOnTheNextProtect) {
+  write_file(system.vault_key_path(), "short");
+  EXPECT_EQ(system.vault_unprotect(std::string(60, 'x'), "e"), std::nullopt);
+  const auto blob = system.vault_protect("s", "e");
+  ASSERT_TRUE(blob) << blob.error();
+  EXPECT_EQ(system.vault_unprotect(*blob, "e"), "s");
+  EXPECT_EQ(read_file(system.vault_key_path())->size(), 32u);
+}
+
+TEST_F(LinuxSystemTest, UrlGoesToTheHandlerAsOneArgumentWithoutAShell) {
+  const auto log = temp / "handler.log";
+  const auto handler = temp / "bin" / "xdg-open";
+  write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + log.string() + ".part\"\nmv \"" +
+                          log.string() + ".part\" \"" + log.string() + "\"\n");
+  std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+  env.set("PATH", (temp / "bin").string() + ":/usr/bin:/bin");
+  const std::string url = "https://example.org/a b?x=1&y=$(touch pwned);`id`";
+  ASSERT_TRUE(system.open_url(url));
+  for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(read_file(log), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(LinuxSystemTest, VerificationIsUnsignedAndMissingUrlHandlerFails) {
+  EXPECT_EQ(system.verify_signature("/bin/sh").verdict, TrustVerdict::Unsigned);
+  env.set("PATH", (temp / "empty").string());
+  const Status opened = system.open_url("https://example.org/");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace quorvel::platform::linux_desktop

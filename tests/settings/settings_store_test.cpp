@@ -1,0 +1,213 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/fake/fake_system.h"
+#include "platform/posix/posix_files.h"
+#include "settings/settings_file.h"
+#include "support/temp_folder.h"
+
+namespace quorvel::settings {
+namespace {
+
+using quorvel::testing::read_file;
+using quorvel::testing::TempFolder;
+using quorvel::testing::write_file;
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  SettingsStoreTest() : system(temp.path() / "tmp") {}
+
+  std::filesystem::path file() const { return temp / "quorvel" / "settings.json"; }
+  std::unique_ptr<SettingsStore> loaded_store(const std::filesystem::path& path) {
+    auto store = std::make_unique<SettingsStore>(system, path);
+    store->load();
+    return store;
+  }
+
+  TempFolder temp;
+  platform::fake::FakeSystem system;
+};
+
+TEST_F(SettingsStoreTest, DefaultPathIsUnderTheSettingsBaseFolder) {
+  system.set_env("APPDATA", (temp / "roaming").string());
+  EXPECT_EQ(SettingsStore::default_path(system), temp / "roaming" / "quorvel" / "settings.json");
+  system.set_env("APPDATA", std::nullopt);
+  EXPECT_EQ(SettingsStore::default_path(system), temp / "tmp" / "quorvel" / "settings.json");
+}
+
+TEST_F(SettingsStoreTest, MissingFileLoadsDefaultsAndLoadingNeverWrites) {
+  auto store = loaded_store(file());
+  EXPECT_EQ(store->snapshot(), Settings{});
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_FALSE(std::filesystem::exists(file().parent_path()));
+}
+
+TEST_F(SettingsStoreTest, ChangeWritesTheWholeFileBeforeMemory) {
+  auto store = loaded_store(file());
+  ASSERT_TRUE(store->change([](Settings& s) {
+    s.tray = false;
+    s.panel["b"] = 1;
+    s.panel["a"] = "x";
+  }));
+  EXPECT_EQ(read_file(file()),
+            "{\n"
+            "  \"hotkey\": \"Ctrl+Shift+E\",\n"
+            "  \"allowlist\": [],\n"
+            "  \"dock\": \"floating\",\n"
+            "  \"autostart\": true,\n"
+            "  \"autostartInitialized\": false,\n"
+            "  \"tray\": false,\n"
+            "  \"panel\": {\n"
+            "    \"a\": \"x\",\n"
+            "    \"b\": 1\n"
+            "  }\n"
+            "}");
+  EXPECT_FALSE(store->snapshot().tray);
+  EXPECT_FALSE(std::filesystem::exists(file().parent_path() / "settings.tmp"));
+  EXPECT_EQ(loaded_store(file())->snapshot(), store->snapshot());
+}
+
+TEST_F(SettingsStoreTest, UnknownMemberLoadsAndIsDroppedAtTheNextSave) {
+  write_file(file(), R"({"tray":false,"theme":"dark"})");
+  auto store = loaded_store(file());
+  EXPECT_FALSE(store->snapshot().tray);
+  ASSERT_TRUE(store->change([](Settings& s) { s.dock = DockMode::Right; }));
+  const auto bytes = read_file(file());
+  EXPECT_EQ(bytes->find("theme"), std::string::npos);
+  EXPECT_NE(bytes->find("\"tray\": false"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(SettingsStore::invalid_copy_path(file())))
+      << "a valid file is not kept aside";
+}
+
+TEST_F(SettingsStoreTest, FailedWriteLeavesMemoryAndFileUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<std::filesystem::path()> arrange;  // the settings path, set up to fail
+  };
+  const std::vector<Case> cases = {
+      {"parent is a regular file",
+       [&] {
+         write_file(temp / "blocker", "not a folder");
+         return temp / "blocker" / "quorvel" / "settings.json";
+       }},
+      {"temporary name taken by a folder",
+       [&] {
+         const auto path = temp / "taken" / "settings.json";
+         write_file(path, R"({"tray":false})");
+         std::filesystem::create_directories(temp / "taken" / "settings.tmp");
+         return path;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = c.arrange();
+    const auto before_bytes = read_file(path);
+    auto store = loaded_store(path);
+    const Settings before = store->snapshot();
+    const Status changed = store->change([](Settings& s) { s.dock = DockMode::Left; });
+    ASSERT_FALSE(changed);
+    EXPECT_FALSE(changed.error().empty());
+    EXPECT_EQ(store->snapshot(), before);
+    EXPECT_EQ(read_file(path), before_bytes);
+  }
+}
+
+TEST_F(SettingsStoreTest, ExceptionInsideTheChangePoisonsTheLock) {
+  write_file(file(), R"({"tray":false})");
+  auto store = loaded_store(file());
+  const auto bytes_before = read_file(file());
+
+  const Status thrown = store->change([](Settings&) { throw std::runtime_error("out of memory"); });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error(), "out of memory");
+  EXPECT_TRUE(store->poisoned());
+  EXPECT_EQ(store->snapshot(), Settings{}) << "readers get the defaults";
+
+  const Status after = store->change([](Settings& s) { s.tray = true; });
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), "settings lock poisoned");
+  EXPECT_EQ(read_file(file()), bytes_before);
+}
+
+TEST_F(SettingsStoreTest, InvalidFileIsKeptAsideBeforeItsFirstRewrite) {
+  const std::vector<std::string> invalid_files = {
+      R"({"dock":"top","hotkey":"Ctrl+Alt+Q","panel":{"notes":"mine"}})",
+      "{\"hotkey\":\"\xFF\"}",
+      R"({"tray":false,)",
+  };
+  for (const auto& original : invalid_files) {
+    SCOPED_TRACE(original);
+    write_file(file(), original);
+    std::filesystem::remove(SettingsStore::invalid_copy_path(file()));
+    auto store = loaded_store(file());
+    EXPECT_EQ(store->snapshot(), Settings{});
+    EXPECT_EQ(read_file(file()), original) << "loading never writes";
+
+    ASSERT_TRUE(store->change([](Settings& s) { s.autostart_initialized = true; }));
+    EXPECT_EQ(SettingsStore::invalid_copy_path(file()), file().parent_path() / "settings.invalid.json");
+    EXPECT_EQ(read_file(SettingsStore::invalid_copy_path(file())), original);
+    EXPECT_TRUE(loaded_store(file())->snapshot().autostart_initialized);
+
+    // Only the first rewrite keeps the old file; later ones leave the copy alone.
+    write_file(SettingsStore::invalid_copy_path(file()), "user edited the copy");
+    ASSERT_TRUE(store->change([](Settings& s) { s.tray = false; }));
+    EXPECT_EQ(read_file(SettingsStore::invalid_copy_path(file())), "user edited the copy");
+  }
+}
+
+TEST_F(SettingsStoreTest, ConcurrentChangesNeverInterleave) {
+  auto store = loaded_store(file());
+  auto worker = [&](int id) {
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(store->change([&](Settings& s) {
+        s.panel["w" + std::to_string(id)] = i;
+        s.tray = (i % 2) == 0;
+      }));
+    }
+  };
+  std::thread a(worker, 1), b(worker, 2);
+  a.join();
+  b.join();
+  const auto on_disk = parse_settings_file(read_file(file()).value());
+  ASSERT_TRUE(on_disk);
+  EXPECT_EQ(*on_disk, store->snapshot());
+  EXPECT_EQ(on_disk->panel.at("w1"), Json(19));
+  EXPECT_EQ(on_disk->panel.at("w2"), Json(19));
+}
+
+// The process dies between writing settings.tmp and moving it over settings.json.
+void die_now(const std::filesystem::path&) { ::kill(::getpid(), SIGKILL); }
+
+TEST_F(SettingsStoreTest, CrashBetweenTemporaryWriteAndMoveLeavesTheFileIntact) {
+  auto store = loaded_store(file());
+  ASSERT_TRUE(store->change([](Settings& s) { s.dock = DockMode::Left; }));
+  const auto intact = read_file(file());
+
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    platform::posix::testing::set_after_temporary_written(&die_now);
+    (void)store->change([](Settings& s) { s.dock = DockMode::Right; });
+    ::_exit(0);  // not reached when the hook works
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  EXPECT_EQ(read_file(file()), intact);
+  const auto temporary = read_file(file().parent_path() / "settings.tmp");
+  ASSERT_TRUE(temporary) << "settings.tmp stays beside settings.json";
+  EXPECT_EQ(parse_settings_file(*temporary)->dock, DockMode::Right) << "written whole before the move";
+  EXPECT_EQ(loaded_store(file())->snapshot().dock, DockMode::Left);
+}
+
+}  // namespace
+}  // namespace quorvel::settings
