@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "insert/clipboard_commands.h"
+#include "insert/clipboard_paste_delivery.h"
 #include "shortcut/foreground.h"
 
 namespace quorvel::app {
@@ -38,6 +40,9 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
     services->session_vault = std::make_unique<settings::SessionVault>(
         *platform.system, settings::SessionVault::default_path(*platform.system));
   }
+  if (platform.clipboard && platform.clock) {
+    services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);
+  }
   const settings::Settings stored = services->settings ? services->settings->snapshot() : settings::Settings{};
   // The shortcut the shortcut thread starts with; its release keys are known before the
   // worker can take its first insert.
@@ -50,6 +55,10 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   parts.clock = platform.clock.get();
   parts.events = &events;
   parts.state = services->insert_state;
+  if (services->clipboard && platform.desktop) {
+    parts.delivery = std::make_unique<insert::ClipboardPasteDelivery>(*platform.desktop, *platform.clock,
+                                                                     *services->clipboard);
+  }
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   services->shortcut =
       start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
@@ -59,6 +68,8 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
 void shutdown_services(Services& services) {
   if (services.shortcut) services.shortcut->stop();
   if (services.insert_worker) services.insert_worker->stop();
+  // After the worker: no paste can place text behind the final clearing.
+  insert::shutdown_clipboard(services);
 }
 
 }  // namespace quorvel::app

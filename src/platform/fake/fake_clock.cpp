@@ -103,7 +103,7 @@ void FakeClock::advance_to(std::uint64_t target) {
 
 void FakeClock::run_due() {
   // Whoever is moving time runs the due actions; a caller reached from one of those actions
-  // on another thread (a hook that inspects the desktop) must not wait for it.
+  // on another thread (a hook that reads the desktop) must not wait for it.
   std::unique_lock moving(state_->moving, std::try_to_lock);
   if (!moving) return;
   std::uint64_t now;

@@ -119,8 +119,6 @@ void FakePanelWindow::set_extended_style(WindowHandle window, std::uint32_t styl
   }
   if (record_.extended_style != style) ++record_.style_writes;
   record_.extended_style = style;
-  // A window that may no longer be activated loses the foreground it had.
-  if (style & kExStyleNoActivate) record_.foreground = false;
 }
 
 bool FakePanelWindow::side_bar_register(std::uint32_t callback_message) {
