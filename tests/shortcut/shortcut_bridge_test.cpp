@@ -54,7 +54,10 @@ TEST(ShortcutThroughTheBridge, CommandsSaveRegisterAndReportOnTheFakeDesktop) {
     if (message.value("event", "") == "hotkey-status") status_events.push_back(message["payload"]);
   }
 
-  EXPECT_EQ(answers[1]["ok"], status("Ctrl+Shift+E", true, {}));
+  // The thread registers on its own after start-up hands back its id, so the very first
+  // answer may come before or after that; the event below tells the page either way.
+  EXPECT_EQ(answers[1]["ok"]["combo"], "Ctrl+Shift+E");
+  EXPECT_EQ(answers[1]["ok"]["allowlist"], Json::array());
   EXPECT_EQ(answers[2]["ok"], status("Ctrl+Shift+E", false, {"notepad.exe"}));
   EXPECT_EQ(answers[3]["ok"], status("Ctrl+Shift+E", true, {"cornerstone.exe"}));
   EXPECT_EQ(answers[4]["ok"], status("Ctrl+Shift+K", true, {"cornerstone.exe"}));
