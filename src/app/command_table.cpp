@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "about/about_commands.h"
+#include "dock/dock_services.h"
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
 
@@ -10,6 +11,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   about::register_about_commands(registry, services);
   insert::register_insert_commands(registry, services);
   settings::register_settings_commands(registry, services);
+  dock::register_dock_commands(registry, services);
 }
 
 }  // namespace quorvel::app

@@ -1,5 +1,7 @@
 #include "app/services.h"
 
+#include "dock/dock_services.h"
+
 namespace quorvel::app {
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
@@ -19,10 +21,12 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   parts.events = &events;
   parts.state = services->insert_state;
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
+  dock::start_docking(*services);
   return services;
 }
 
 void shutdown_services(Services& services) {
+  dock::stop_docking(services);
   if (services.insert_worker) services.insert_worker->stop();
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "bridge/events.h"
+#include "dock/child_subclassing.h"
+#include "dock/panel_placement.h"
 #include "insert/shared_insert_state.h"
 #include "insert/worker.h"
 #include "platform/api/platform.h"
@@ -29,6 +31,11 @@ struct Services {
   std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
   // Declared after what it uses, so it stops before they go.
   std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
+  // Docking and activation of the panel window; null on a desktop without one.
+  std::unique_ptr<dock::PanelPlacement> placement = nullptr;
+  // The panel's child windows get its subclass a little after start; after the placement,
+  // so it is cancelled before the placement goes.
+  std::unique_ptr<dock::DelayedChildSubclassing> child_subclassing = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);
