@@ -2,6 +2,7 @@
 
 #include "about/about_commands.h"
 #include "dock/dock_services.h"
+#include "insert/clipboard_commands.h"
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
 
@@ -10,6 +11,7 @@ namespace quorvel::app {
 void register_commands(bridge::Registry& registry, Services& services) {
   about::register_about_commands(registry, services);
   insert::register_insert_commands(registry, services);
+  insert::register_clipboard_commands(registry, services);
   settings::register_settings_commands(registry, services);
   dock::register_dock_commands(registry, services);
 }

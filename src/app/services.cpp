@@ -1,6 +1,8 @@
 #include "app/services.h"
 
 #include "dock/dock_services.h"
+#include "insert/clipboard_commands.h"
+#include "insert/clipboard_paste_delivery.h"
 
 namespace quorvel::app {
 
@@ -13,6 +15,9 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
     services->session_vault = std::make_unique<settings::SessionVault>(
         *platform.system, settings::SessionVault::default_path(*platform.system));
   }
+  if (platform.clipboard && platform.clock) {
+    services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);
+  }
   services->insert_state = std::make_shared<insert::SharedInsertState>();
   insert::WorkerParts parts;
   parts.desktop = platform.desktop.get();
@@ -20,14 +25,20 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   parts.clock = platform.clock.get();
   parts.events = &events;
   parts.state = services->insert_state;
+  if (services->clipboard && platform.desktop) {
+    parts.delivery = std::make_unique<insert::ClipboardPasteDelivery>(*platform.desktop, *platform.clock,
+                                                                     *services->clipboard);
+  }
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   dock::start_docking(*services);
   return services;
 }
 
 void shutdown_services(Services& services) {
-  dock::stop_docking(services);
   if (services.insert_worker) services.insert_worker->stop();
+  // After the worker: no paste can place text behind the final clearing.
+  insert::shutdown_clipboard(services);
+  dock::stop_docking(services);
 }
 
 }  // namespace quorvel::app

@@ -8,6 +8,7 @@
 #include "bridge/events.h"
 #include "dock/child_subclassing.h"
 #include "dock/panel_placement.h"
+#include "insert/clipboard_service.h"
 #include "insert/shared_insert_state.h"
 #include "insert/worker.h"
 #include "platform/api/platform.h"
@@ -27,6 +28,8 @@ struct Services {
   std::unique_ptr<settings::SettingsStore> settings;
   // session.bin under the vault base folder.
   std::unique_ptr<settings::SessionVault> session_vault;
+  // Null when the desktop has no clipboard. The worker pastes through it, so it comes first.
+  std::unique_ptr<insert::ClipboardService> clipboard = nullptr;
   // Release keys and latest target, shared by the worker, the shortcut thread and commands.
   std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
   // Declared after what it uses, so it stops before they go.

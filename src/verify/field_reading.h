@@ -2,7 +2,7 @@
 // What a read of a text field yields: its whole text and, when the program tells it, the
 // selection or caret.
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,8 +10,8 @@ namespace quorvel::verify {
 
 // Positions in UTF-16 code units; start == end for a caret.
 struct Selection {
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
   bool operator==(const Selection&) const = default;
 };
 

@@ -1,0 +1,156 @@
+#include "insert/clipboard_service.h"
+
+#include <cstring>
+
+namespace quorvel::insert {
+namespace {
+
+// Each marker's data: a 4-byte unsigned 0.
+const std::string kMarkerValue(4, '\0');
+
+std::string utf16_bytes_with_nul(std::u16string_view text) {
+  std::string bytes((text.size() + 1) * sizeof(char16_t), '\0');
+  std::memcpy(bytes.data(), text.data(), text.size() * sizeof(char16_t));
+  return bytes;
+}
+
+}  // namespace
+
+ClipboardService::ClipboardService(platform::Clipboard& clipboard, platform::Clock& clock)
+    : clipboard_(clipboard), clock_(clock) {}
+
+ClipboardService::~ClipboardService() { stop_clearing(); }
+
+void ClipboardService::set_owner_window(platform::WindowHandle owner) { owner_.store(owner); }
+
+bool ClipboardService::open() {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (clipboard_.open(owner_.load())) return true;
+    clock_.sleep_ms(kOpenRetryMs);
+  }
+  return false;
+}
+
+void ClipboardService::close() { clipboard_.close(); }
+
+std::uint32_t ClipboardService::sequence_number() { return clipboard_.sequence_number(); }
+
+std::vector<platform::ClipboardFormat> ClipboardService::marker_formats() {
+  std::vector<platform::ClipboardFormat> formats;
+  for (std::string_view name : {kExcludeFromMonitorsName, kIncludeInHistoryName, kUploadToCloudName}) {
+    const platform::ClipboardFormat id = clipboard_.register_format(name);
+    if (id != 0) formats.push_back(id);
+  }
+  return formats;
+}
+
+ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
+  const std::vector<platform::ClipboardFormat> markers = marker_formats();
+  const std::string bytes = utf16_bytes_with_nul(text);
+  PlacedText result;
+  if (!open()) return result;
+  if (!clipboard_.empty()) {
+    close();
+    return result;
+  }
+  result.clipboard_touched = true;
+  // The markers go first so that no history or monitor sees the text unmarked.
+  for (platform::ClipboardFormat marker : markers) (void)clipboard_.set_data(marker, kMarkerValue);
+  if (!clipboard_.set_data(platform::kCfUnicodeText, bytes)) {
+    close();
+    return result;
+  }
+  close();
+  result.sequence = clipboard_.sequence_number();
+  own_mark_.exchange(*result.sequence);
+  return result;
+}
+
+void ClipboardService::keep_placed_text(std::uint32_t sequence) {
+  own_mark_.store(sequence);
+  schedule_clear(sequence);
+}
+
+bool ClipboardService::copy_text(std::u16string_view text) {
+  const std::optional<std::uint32_t> sequence = place_text(text);
+  if (!sequence) return false;
+  keep_placed_text(*sequence);
+  return true;
+}
+
+void ClipboardService::clear_if_still_ours(std::uint32_t sequence) {
+  if (sequence == 0 || sequence != clipboard_.sequence_number()) return;
+  if (!open()) return;
+  // Checked again with the clipboard open: another program may have copied in between.
+  if (clipboard_.sequence_number() == sequence) {
+    (void)clipboard_.empty();
+    std::uint32_t expected = sequence;
+    own_mark_.compare_exchange_strong(expected, 0);
+  }
+  close();
+}
+
+void ClipboardService::clear_own_text() { clear_if_still_ours(own_mark_.load()); }
+
+bool ClipboardService::write_back(const ClipboardSnapshot& snapshot,
+                                  std::optional<std::uint32_t> only_if_sequence) {
+  if (!open()) return false;
+  if (only_if_sequence && *only_if_sequence != clipboard_.sequence_number()) {
+    close();
+    return false;
+  }
+  if (!clipboard_.empty()) {
+    close();
+    return false;
+  }
+  for (const ClipboardEntry& entry : snapshot) (void)clipboard_.set_data(entry.format, entry.bytes);
+  own_mark_.store(0);
+  close();
+  return true;
+}
+
+void ClipboardService::schedule_clear(std::uint32_t sequence) {
+  std::lock_guard lock(pending_mutex_);
+  if (clearing_stopped_) return;
+  pending_.push_back({clock_.now_ms() + kClearAfterMs, sequence});
+  if (!timer_.joinable()) {
+    timer_ = std::jthread([this](std::stop_token stop) { run_clearing(stop); });
+  }
+  pending_changed_.notify_all();
+}
+
+void ClipboardService::run_clearing(std::stop_token stop) {
+  for (;;) {
+    PendingClear next{};
+    {
+      std::unique_lock lock(pending_mutex_);
+      if (!pending_changed_.wait(lock, stop, [this] { return !pending_.empty(); })) return;
+      next = pending_.front();
+    }
+    // The lock is not held across the wait: new texts can be kept meanwhile, and they
+    // always fall due later than this one.
+    if (!clock_.wait_until_ms(next.deadline_ms, stop)) return;
+    {
+      std::lock_guard lock(pending_mutex_);
+      if (clearing_stopped_ || pending_.empty()) return;
+      pending_.pop_front();
+    }
+    clear_if_still_ours(next.sequence);
+  }
+}
+
+void ClipboardService::stop_clearing() {
+  std::jthread timer;
+  {
+    std::lock_guard lock(pending_mutex_);
+    clearing_stopped_ = true;
+    pending_.clear();
+    timer = std::move(timer_);
+  }
+  if (timer.joinable()) {
+    timer.request_stop();
+    timer.join();
+  }
+}
+
+}  // namespace quorvel::insert

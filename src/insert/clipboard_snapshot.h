@@ -1,0 +1,19 @@
+#pragma once
+// Saving the user's clipboard before our text replaces it: the common text, rich text and
+// image formats and the history markers, within a 16 MiB budget.
+
+#include <cstddef>
+
+#include "insert/clipboard_service.h"
+
+namespace quorvel::insert {
+
+// Limit of one entry and of all entries together.
+inline constexpr std::size_t kSnapshotLimitBytes = 16u * 1024u * 1024u;
+
+// Reads the formats worth keeping, in a fixed order, from a clipboard the caller has open.
+// Formats that are missing, empty, unreadable or too large are left out; the DIB is left
+// out when the V5 bitmap was saved, since Windows synthesizes one from the other.
+ClipboardSnapshot read_snapshot(platform::Clipboard& clipboard);
+
+}  // namespace quorvel::insert
