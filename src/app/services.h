@@ -14,6 +14,7 @@
 #include "platform/api/platform.h"
 #include "settings/session_vault.h"
 #include "settings/settings_store.h"
+#include "shortcut/service.h"
 
 namespace quorvel::app {
 
@@ -34,6 +35,9 @@ struct Services {
   std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
   // Declared after what it uses, so it stops before they go.
   std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
+  // The shortcut thread (hot key, foreground and focus watching, badge window); null on a
+  // desktop without global hot keys. After the worker, so it stops before the worker does.
+  std::unique_ptr<shortcut::ShortcutService> shortcut = nullptr;
   // Docking and activation of the panel window; null on a desktop without one.
   std::unique_ptr<dock::PanelPlacement> placement = nullptr;
   // The panel's child windows get its subclass a little after start; after the placement,
