@@ -125,5 +125,12 @@ TEST(FakeClock, RealModeFollowsTheSteadyClockAndRunsDueEventsOnCatchUp) {
   EXPECT_LT(clock.elapsed_ms(), 5'000u);
 }
 
+TEST(FakeClock, RealModeRunsDueEventsWithoutAnyCall) {
+  FakeClock clock(ClockMode::Real);
+  std::atomic<bool> ran{false};
+  clock.schedule(10, [&] { ran = true; });
+  EXPECT_TRUE(eventually([&] { return ran.load(); }));
+}
+
 }  // namespace
 }  // namespace quorvel::platform::fake

@@ -32,7 +32,25 @@ struct FakeClock::State {
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> queue;  // (at, order)
 };
 
-FakeClock::FakeClock(ClockMode mode) : state_(std::make_shared<State>(mode)) {}
+namespace {
+
+// Real mode's catch-up between calls: foreground changes and other timeline events reach
+// the shortcut loop's hooks on time even while the program makes no call into the desktop.
+constexpr auto kRealTick = std::chrono::milliseconds(5);
+
+}  // namespace
+
+FakeClock::FakeClock(ClockMode mode) : state_(std::make_shared<State>(mode)) {
+  if (mode != ClockMode::Real) return;
+  ticker_ = std::jthread([state = state_](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any tick;
+    std::unique_lock lock(mutex);
+    while (!tick.wait_for(lock, stop, kRealTick, [] { return false; }) && !stop.stop_requested()) {
+      run_due_on(*state);
+    }
+  });
+}
 
 FakeClock::~FakeClock() {
   {
@@ -40,6 +58,15 @@ FakeClock::~FakeClock() {
     state_->closed = true;
   }
   state_->moved.notify_all();
+  if (ticker_.joinable()) {
+    ticker_.request_stop();
+    // The last owner may let go inside an action the ticker runs; it cannot join itself.
+    if (ticker_.get_id() == std::this_thread::get_id()) {
+      ticker_.detach();
+    } else {
+      ticker_.join();
+    }
+  }
 }
 
 ClockMode FakeClock::mode() const { return state_->mode; }
@@ -75,43 +102,45 @@ void FakeClock::advance(std::uint64_t ms) {
     std::lock_guard lock(state_->mutex);
     target = state_->virtual_elapsed + ms;
   }
-  advance_to(target);
+  advance_state_to(*state_, target);
 }
 
-void FakeClock::advance_to(std::uint64_t target) {
-  std::lock_guard moving(state_->moving);
+void FakeClock::advance_state_to(State& state, std::uint64_t target) {
+  std::lock_guard moving(state.moving);
   for (;;) {
     std::function<void()> action;
     {
-      std::lock_guard lock(state_->mutex);
-      auto first = state_->queue.begin();
-      if (first != state_->queue.end() && first->first.first <= target) {
-        if (state_->mode == ClockMode::Virtual) {
-          state_->virtual_elapsed = std::max(state_->virtual_elapsed, first->first.first);
+      std::lock_guard lock(state.mutex);
+      auto first = state.queue.begin();
+      if (first != state.queue.end() && first->first.first <= target) {
+        if (state.mode == ClockMode::Virtual) {
+          state.virtual_elapsed = std::max(state.virtual_elapsed, first->first.first);
         }
         action = std::move(first->second);
-        state_->queue.erase(first);
-      } else if (state_->mode == ClockMode::Virtual) {
-        state_->virtual_elapsed = std::max(state_->virtual_elapsed, target);
+        state.queue.erase(first);
+      } else if (state.mode == ClockMode::Virtual) {
+        state.virtual_elapsed = std::max(state.virtual_elapsed, target);
       }
     }
-    state_->moved.notify_all();
+    state.moved.notify_all();
     if (!action) return;
     action();
   }
 }
 
-void FakeClock::run_due() {
+void FakeClock::run_due() { run_due_on(*state_); }
+
+void FakeClock::run_due_on(State& state) {
   // Whoever is moving time runs the due actions; a caller reached from one of those actions
   // on another thread (a hook that reads the desktop) must not wait for it.
-  std::unique_lock moving(state_->moving, std::try_to_lock);
+  std::unique_lock moving(state.moving, std::try_to_lock);
   if (!moving) return;
   std::uint64_t now;
   {
-    std::lock_guard lock(state_->mutex);
-    now = state_->elapsed_locked();
+    std::lock_guard lock(state.mutex);
+    now = state.elapsed_locked();
   }
-  advance_to(now);
+  advance_state_to(state, now);
 }
 
 void FakeClock::schedule(std::uint64_t elapsed_at_ms, std::function<void()> action) {

@@ -9,7 +9,8 @@
 // carries the clock past it. Every thread that sleeps moves the one shared time.
 //
 // Real mode (quorvel-bridge --scene): time is the steady clock since construction; queued
-// actions run when they are due, at the next call into the fake desktop or after a sleep.
+// actions run when they are due, on a ticker thread every 5 ms, at calls into the fake
+// desktop and after sleeps.
 //
 // Actions run on the thread that moved time, outside the clock's locks; they must not
 // sleep. Thread-safe throughout.
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <thread>
 
 #include "platform/api/clock.h"
 
@@ -58,8 +60,10 @@ class FakeClock final : public Clock {
 
  private:
   struct State;
-  void advance_to(std::uint64_t target_elapsed);
+  static void advance_state_to(State& state, std::uint64_t target_elapsed);
+  static void run_due_on(State& state);
   std::shared_ptr<State> state_;
+  std::jthread ticker_;  // real mode only
 };
 
 // The Clock handed to the program: forwards to the shared FakeClock, so the fake desktop and

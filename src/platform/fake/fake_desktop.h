@@ -96,6 +96,7 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
   std::uint32_t api_clipboard_sequence();
   bool api_clipboard_has(ClipboardFormat format);
   std::optional<std::string> api_clipboard_get(ClipboardFormat format);
+  std::optional<std::size_t> api_clipboard_size(ClipboardFormat format);
   bool api_clipboard_set(ClipboardFormat format, std::string_view bytes);
   ClipboardFormat api_register_format(std::string_view name);
 
@@ -103,8 +104,11 @@ class FakeDesktop : public std::enable_shared_from_this<FakeDesktop> {
   // The focused element: the foreground window and its field generation; nullopt when the
   // foreground window has no field.
   std::optional<std::pair<WindowHandle, std::uint64_t>> api_focused_field();
-  // A copy of the field when that element is still there (same window, same generation).
-  std::optional<FakeField> api_element(WindowHandle window, std::uint64_t generation);
+  // Runs `read` on the field, under the desktop's lock, when that element is still there
+  // (same window, same generation); false otherwise. The field's process is filled in.
+  // No copy of the field: the read-back polls it every 25 ms.
+  bool api_read_element(WindowHandle window, std::uint64_t generation,
+                        const std::function<void(const FakeField&, ProcessId)>& read);
   ProcessId api_window_process(WindowHandle window);
 
  private:

@@ -286,6 +286,18 @@ std::optional<std::string> FakeDesktop::api_clipboard_get(ClipboardFormat format
   return std::nullopt;
 }
 
+std::optional<std::size_t> FakeDesktop::api_clipboard_size(ClipboardFormat format) {
+  clock_->run_due();
+  std::lock_guard lock(mutex_);
+  if (clipboard_holder_ != ClipboardHolder::Program || clipboard_thread_ != std::this_thread::get_id()) {
+    return std::nullopt;
+  }
+  for (const auto& entry : clipboard_) {
+    if (entry.format == format) return entry.bytes.size();
+  }
+  return std::nullopt;
+}
+
 bool FakeDesktop::api_clipboard_set(ClipboardFormat format, std::string_view bytes) {
   clock_->run_due();
   std::lock_guard lock(mutex_);
@@ -328,14 +340,15 @@ std::optional<std::pair<WindowHandle, std::uint64_t>> FakeDesktop::api_focused_f
   return std::make_pair(foreground_, state->field_generation);
 }
 
-std::optional<FakeField> FakeDesktop::api_element(WindowHandle window, std::uint64_t generation) {
+bool FakeDesktop::api_read_element(WindowHandle window, std::uint64_t generation,
+                                   const std::function<void(const FakeField&, ProcessId)>& read) {
   clock_->run_due();
   std::lock_guard lock(mutex_);
   WindowState* state = find_locked(window);
-  if (!state || !state->window.field || state->field_generation != generation) return std::nullopt;
-  FakeField copy = *state->window.field;
-  if (!copy.process) copy.process = process_locked(window);
-  return copy;
+  if (!state || !state->window.field || state->field_generation != generation) return false;
+  const FakeField& field = *state->window.field;
+  read(field, field.process.value_or(process_locked(window)));
+  return true;
 }
 
 }  // namespace quorvel::platform::fake

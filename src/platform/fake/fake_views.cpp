@@ -1,5 +1,7 @@
 #include "platform/fake/fake_views.h"
 
+#include <algorithm>
+
 #include "common/utf8.h"
 
 namespace quorvel::platform::fake {
@@ -109,9 +111,7 @@ MessageReply<std::uint64_t> DesktopView::send_get_selection(WindowHandle window,
 // --- Clipboard ---
 
 std::optional<std::size_t> ClipboardView::data_size(ClipboardFormat format) {
-  auto bytes = desktop_->api_clipboard_get(format);
-  if (!bytes) return std::nullopt;
-  return bytes->size();
+  return desktop_->api_clipboard_size(format);
 }
 
 // --- Automation ---
@@ -126,74 +126,80 @@ class FakeElement final : public AutomationElement {
       : desktop_(std::move(desktop)), window_(window), generation_(generation) {}
 
   std::optional<ProcessId> process_id() override {
-    return read<ProcessId>(ElementCall::ProcessId, [](const FakeField& f) { return *f.process; });
+    return read<ProcessId>(ElementCall::ProcessId, [](const FakeField&, ProcessId process) { return process; });
   }
   std::optional<std::int32_t> control_type() override {
-    return read<std::int32_t>(ElementCall::ControlType, [](const FakeField& f) { return f.control_type; });
+    return read<std::int32_t>(ElementCall::ControlType, [](const FakeField& f, ProcessId) { return f.control_type; });
   }
   std::optional<bool> is_enabled() override {
-    return read<bool>(ElementCall::IsEnabled, [](const FakeField& f) { return f.enabled; });
+    return read<bool>(ElementCall::IsEnabled, [](const FakeField& f, ProcessId) { return f.enabled; });
   }
   std::optional<bool> is_password() override {
-    return read<bool>(ElementCall::IsPassword, [](const FakeField& f) { return f.password; });
+    return read<bool>(ElementCall::IsPassword, [](const FakeField& f, ProcessId) { return f.password; });
   }
   std::optional<bool> is_keyboard_focusable() override {
-    return read<bool>(ElementCall::IsKeyboardFocusable, [](const FakeField& f) { return f.keyboard_focusable; });
+    return read<bool>(ElementCall::IsKeyboardFocusable,
+                      [](const FakeField& f, ProcessId) { return f.keyboard_focusable; });
   }
   std::optional<std::string> name() override {
-    return read<std::string>(ElementCall::Name, [](const FakeField& f) { return f.name; });
+    return read<std::string>(ElementCall::Name, [](const FakeField& f, ProcessId) { return f.name; });
   }
   std::optional<std::string> automation_id() override {
-    return read<std::string>(ElementCall::AutomationId, [](const FakeField& f) { return f.automation_id; });
+    return read<std::string>(ElementCall::AutomationId, [](const FakeField& f, ProcessId) { return f.automation_id; });
   }
   std::optional<WindowHandle> native_window() override {
-    return read<WindowHandle>(ElementCall::NativeWindow, [](const FakeField& f) { return f.native_window; });
+    return read<WindowHandle>(ElementCall::NativeWindow, [](const FakeField& f, ProcessId) { return f.native_window; });
   }
   std::optional<Rect> bounding_rectangle() override {
-    return read<Rect>(ElementCall::BoundingRectangle, [](const FakeField& f) { return f.rect; });
+    return read<Rect>(ElementCall::BoundingRectangle, [](const FakeField& f, ProcessId) { return f.rect; });
   }
   std::optional<std::vector<std::int32_t>> runtime_id() override {
-    return read<std::vector<std::int32_t>>(ElementCall::RuntimeId, [](const FakeField& f) { return f.runtime_id; });
+    return read<std::vector<std::int32_t>>(ElementCall::RuntimeId,
+                                           [](const FakeField& f, ProcessId) { return f.runtime_id; });
   }
   bool has_value_pattern() override {
-    auto field = current();
-    return field && field->value_pattern;
+    return read<bool>(std::nullopt, [](const FakeField& f, ProcessId) { return f.value_pattern; }).value_or(false);
   }
   bool has_text_pattern() override {
-    auto field = current();
-    return field && field->text_pattern;
+    return read<bool>(std::nullopt, [](const FakeField& f, ProcessId) { return f.text_pattern; }).value_or(false);
   }
   std::optional<bool> value_is_read_only() override {
-    auto field = current();
-    if (!field || !field->value_pattern || field->failing.count(ElementCall::ReadOnly)) return std::nullopt;
-    return field->read_only;
+    auto answer = read<std::optional<bool>>(ElementCall::ReadOnly, [](const FakeField& f, ProcessId) {
+      return f.value_pattern ? std::optional<bool>(f.read_only) : std::nullopt;
+    });
+    return answer.value_or(std::nullopt);
   }
   std::optional<std::u16string> value() override {
-    auto field = current();
-    if (!field || !field->value_pattern || field->failing.count(ElementCall::Value)) return std::nullopt;
-    return field->text;
+    auto answer = read<std::optional<std::u16string>>(ElementCall::Value, [](const FakeField& f, ProcessId) {
+      return f.value_pattern ? std::optional<std::u16string>(f.text) : std::nullopt;
+    });
+    return answer.value_or(std::nullopt);
   }
   std::optional<TextPatternReading> read_text_pattern() override {
-    auto field = current();
-    if (!field || !field->text_pattern || field->failing.count(ElementCall::DocumentRange)) return std::nullopt;
-    TextPatternReading reading;
-    reading.text = field->text;
-    if (!field->failing.count(ElementCall::Selection)) {
-      const std::size_t lo = std::min(field->selection.start, field->selection.end);
-      const std::size_t hi = std::max(field->selection.start, field->selection.end);
-      reading.selection = TextSelection{lo, hi};
-    }
-    return reading;
+    auto answer = read<std::optional<TextPatternReading>>(
+        ElementCall::DocumentRange, [](const FakeField& f, ProcessId) -> std::optional<TextPatternReading> {
+          if (!f.text_pattern) return std::nullopt;
+          TextPatternReading reading;
+          reading.text = f.text;
+          if (!f.failing.count(ElementCall::Selection)) {
+            reading.selection = TextSelection{std::min(f.selection.start, f.selection.end),
+                                              std::max(f.selection.start, f.selection.end)};
+          }
+          return reading;
+        });
+    return answer.value_or(std::nullopt);
   }
 
  private:
-  std::optional<FakeField> current() { return desktop_->api_element(window_, generation_); }
-
+  // The call's answer, or nullopt when the element is gone or the call is set to fail.
   template <typename T, typename Get>
-  std::optional<T> read(ElementCall call, Get get) {
-    auto field = current();
-    if (!field || field->failing.count(call)) return std::nullopt;
-    return get(*field);
+  std::optional<T> read(std::optional<ElementCall> call, Get get) {
+    std::optional<T> answer;
+    desktop_->api_read_element(window_, generation_, [&](const FakeField& field, ProcessId process) {
+      if (call && field.failing.count(*call)) return;
+      answer = get(field, process);
+    });
+    return answer;
   }
 
   std::shared_ptr<FakeDesktop> desktop_;
