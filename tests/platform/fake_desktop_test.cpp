@@ -69,6 +69,12 @@ TEST(FakeDesktopClipboard, OnlyTheThreadThatOpenedItMayUseIt) {
   EXPECT_TRUE(clipboard.close());
   EXPECT_FALSE(clipboard.close());
   EXPECT_TRUE(on_other_thread([&] { return clipboard.open(0) && clipboard.close(); }));
+
+  const auto log = fake.desktop->clipboard_log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0].action, ClipboardRecord::Action::Open);
+  EXPECT_EQ(log[0].owner, kPanel);
+  EXPECT_EQ(log[1].action, ClipboardRecord::Action::OpenRefused);
 }
 
 TEST(FakeDesktopClipboard, EveryChangeBumpsTheSequenceNumberAndIsRecorded) {

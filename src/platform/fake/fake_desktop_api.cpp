@@ -229,13 +229,11 @@ bool FakeDesktop::api_clipboard_open(WindowHandle owner) {
   const auto me = std::this_thread::get_id();
   const bool free = clipboard_holder_ == ClipboardHolder::None ||
                     (clipboard_holder_ == ClipboardHolder::Program && clipboard_thread_ == me);
-  if (!free) {
-    record_clipboard_locked(ClipboardRecord::Actor::Program, Action::OpenRefused);
-    return false;
-  }
+  record_clipboard_locked(ClipboardRecord::Actor::Program, free ? Action::Open : Action::OpenRefused);
+  clipboard_log_.back().owner = owner;
+  if (!free) return false;
   clipboard_holder_ = ClipboardHolder::Program;
   clipboard_thread_ = me;
-  record_clipboard_locked(ClipboardRecord::Actor::Program, Action::Open);
   return true;
 }
 

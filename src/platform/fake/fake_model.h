@@ -135,6 +135,7 @@ struct ClipboardRecord {
   ClipboardFormat format = 0;  // Set only
   std::string bytes;           // Set only
   std::uint32_t sequence = 0;  // the sequence number after the action
+  WindowHandle owner = 0;      // Open and OpenRefused: the owner window passed
 };
 
 struct KeyEventRecord {
