@@ -66,8 +66,9 @@ class InsertRun {
 
     // 9. Nothing may have moved between the checks above and the keystroke.
     const auto front = foreground_top_level(c_.desktop);
-    if (!front || front->root != handle_of(target.hwnd))
+    if (!front || front->root != handle_of(target.hwnd)) {
       return failed_finish(InsertStatus::Changed);
+    }
     current_ = inspect(c_.desktop, c_.automation);
     if (current_->target.key != target.key) return failed_finish(InsertStatus::Changed);
     if (!job_->clipboard_holds_placed_text()) return failed_finish(InsertStatus::Changed);
