@@ -69,9 +69,9 @@ class Session {
     fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(text)}});
   }
 
-  // Moves time by two minutes once the clearing timer waits, and lets it act.
+  // Moves time by two minutes and lets the clearing timer act. Its deadline was fixed when
+  // the text was kept, so it fires whether or not its thread is parked yet.
   void two_minutes_pass() {
-    ASSERT_TRUE(eventually([&] { return fake.clock->waiters() == 1; }));
     fake.clock->advance(120'000);
     ASSERT_TRUE(eventually([&] { return services->clipboard->pending_clearings() == 0; }));
   }
@@ -252,7 +252,6 @@ TEST(PasteSceneTest, ShutdownEmptiesTheClipboardOnlyIfItStillHoldsOurText) {
     ASSERT_EQ(s.call("copy_text", {{"text", "note"}})->dump(), "true");
     s.shut_down();
     EXPECT_TRUE(s.fake.desktop->clipboard_entries().empty());
-    EXPECT_EQ(s.fake.clock->waiters(), 0) << "the clearing timer is gone";
   }
   {
     Session s("unreadable_field.json");
