@@ -4,6 +4,7 @@
 #include "insert/clipboard_commands.h"
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
+#include "shortcut/shortcut_commands.h"
 
 namespace quorvel::app {
 
@@ -12,6 +13,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   insert::register_insert_commands(registry, services);
   insert::register_clipboard_commands(registry, services);
   settings::register_settings_commands(registry, services);
+  shortcut::register_shortcut_commands(registry, services);
 }
 
 }  // namespace quorvel::app

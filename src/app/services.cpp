@@ -2,8 +2,34 @@
 
 #include "insert/clipboard_commands.h"
 #include "insert/clipboard_paste_delivery.h"
+#include "shortcut/foreground.h"
 
 namespace quorvel::app {
+namespace {
+
+std::unique_ptr<shortcut::ShortcutService> start_shortcut_service(
+    platform::Platform& platform, bridge::EventSink& events, Services& services,
+    const shortcut::Shortcut& startup, std::vector<std::string> programs) {
+  if (!platform.shortcut_loop || !platform.clock) return nullptr;
+  shortcut::ShortcutLinks links;
+  links.loop = platform.shortcut_loop.get();
+  links.clock = platform.clock.get();
+  links.events = &events;
+  if (platform.desktop) {
+    links.read_foreground = [&desktop = *platform.desktop] {
+      return shortcut::read_foreground_program(desktop);
+    };
+  }
+  links.set_release_keys = [state = services.insert_state](std::vector<std::uint16_t> keys) {
+    state->set_release_keys(std::move(keys));
+  };
+  links.send_focus_changed = [worker = services.insert_worker.get()] { worker->focus_changed(); };
+  links.badge_window = platform.badge_window.get();
+  links.monitors = platform.monitors.get();
+  return shortcut::ShortcutService::start(std::move(links), startup, std::move(programs));
+}
+
+}  // namespace
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
   auto services = std::make_unique<Services>(platform, events);
@@ -17,7 +43,12 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   if (platform.clipboard && platform.clock) {
     services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);
   }
-  services->insert_state = std::make_shared<insert::SharedInsertState>();
+  const settings::Settings stored = services->settings ? services->settings->snapshot() : settings::Settings{};
+  // The shortcut the shortcut thread starts with; its release keys are known before the
+  // worker can take its first insert.
+  const shortcut::Shortcut startup_shortcut = shortcut::startup_shortcut(stored.hotkey);
+  services->insert_state =
+      std::make_shared<insert::SharedInsertState>(shortcut::release_keys(startup_shortcut));
   insert::WorkerParts parts;
   parts.desktop = platform.desktop.get();
   parts.automation = platform.automation.get();
@@ -29,10 +60,13 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
                                                                      *services->clipboard);
   }
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
+  services->shortcut =
+      start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
   return services;
 }
 
 void shutdown_services(Services& services) {
+  if (services.shortcut) services.shortcut->stop();
   if (services.insert_worker) services.insert_worker->stop();
   // After the worker: no paste can place text behind the final clearing.
   insert::shutdown_clipboard(services);

@@ -12,6 +12,7 @@
 #include "platform/api/platform.h"
 #include "settings/session_vault.h"
 #include "settings/settings_store.h"
+#include "shortcut/service.h"
 
 namespace quorvel::app {
 
@@ -32,6 +33,9 @@ struct Services {
   std::shared_ptr<insert::SharedInsertState> insert_state = nullptr;
   // Declared after what it uses, so it stops before they go.
   std::unique_ptr<insert::InsertWorker> insert_worker = nullptr;
+  // The shortcut thread (hot key, foreground and focus watching, badge window); null on a
+  // desktop without global hot keys. After the worker, so it stops before the worker does.
+  std::unique_ptr<shortcut::ShortcutService> shortcut = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);

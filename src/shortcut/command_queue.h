@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "badge/badge_presenter.h"
 #include "shortcut/shortcut.h"
 
 namespace quorvel::shortcut {
@@ -20,9 +21,13 @@ struct SetShortcut {
 struct SetAllowlist {
   std::vector<std::string> programs;
 };
+// A badge for the badge window, which lives on the shortcut thread.
+struct ShowBadge {
+  badge::BadgeRequest request;
+};
 struct Stop {};
 
-using ShortcutCommand = std::variant<SetShortcut, SetAllowlist, Stop>;
+using ShortcutCommand = std::variant<SetShortcut, SetAllowlist, ShowBadge, Stop>;
 
 class CommandQueue {
  public:

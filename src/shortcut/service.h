@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bridge/events.h"
+#include "platform/api/badge_window.h"
 #include "platform/api/clock.h"
+#include "platform/api/monitors.h"
 #include "platform/api/shortcut_loop.h"
 #include "shortcut/command_queue.h"
 #include "shortcut/hotkey_status.h"
@@ -44,6 +46,9 @@ struct ShortcutLinks {
   std::function<void(std::vector<std::uint16_t>)> set_release_keys;
   // Hands a focus-changed job to the insertion worker.
   std::function<void()> send_focus_changed;
+  // The badge window and the monitors it is placed on; without either, badges are dropped.
+  platform::BadgeWindow* badge_window = nullptr;
+  platform::Monitors* monitors = nullptr;
 };
 
 // The shortcut start-up works with: the stored text parsed, or the default when that text

@@ -44,6 +44,13 @@ void ShortcutThread::run(std::promise<std::uint32_t> started) {
 
   if (foreground_hook != 0) loop.unhook_win_event(foreground_hook);
   if (focus_hook != 0) loop.unhook_win_event(focus_hook);
+  if (badge_) {
+    // The window outlives this thread on this side of the platform: take the badge down
+    // so its timer never fires on a thread that no longer pumps.
+    links_.badge_window->kill_timer();
+    links_.badge_window->hide();
+    badge_.reset();
+  }
   loop.close_queue();
 }
 
@@ -70,6 +77,8 @@ bool ShortcutThread::drain_commands() {
             // The registration stays while the new list is looked at.
             program_list_ = std::move(c.programs);
             evaluate_scope();
+          } else if constexpr (std::is_same_v<T, ShowBadge>) {
+            show_badge(c.request);
           } else if constexpr (std::is_same_v<T, Stop>) {
             unregister_hot_key();
             return false;
@@ -80,6 +89,12 @@ bool ShortcutThread::drain_commands() {
     if (!keep_going) return false;
   }
   return true;
+}
+
+void ShortcutThread::show_badge(const badge::BadgeRequest& request) {
+  if (links_.badge_window == nullptr || links_.monitors == nullptr) return;
+  if (!badge_) badge_.emplace(*links_.badge_window, *links_.monitors);
+  badge_->show(request);
 }
 
 void ShortcutThread::evaluate_scope() {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "badge/badge_presenter.h"
 #include "platform/api/shortcut_loop.h"
 #include "shortcut/command_queue.h"
 #include "shortcut/published_status.h"
@@ -43,6 +45,7 @@ class ShortcutThread {
   void evaluate_scope();
   void register_hot_key();
   void unregister_hot_key();
+  void show_badge(const badge::BadgeRequest& request);
   void publish();
   void emit(const char* name, Json payload);
 
@@ -54,6 +57,8 @@ class ShortcutThread {
   bool registered_ = false;
   bool conflict_ = false;
   bool busy_ = false;
+  // Created on the thread by the first badge, then reused.
+  std::optional<badge::BadgePresenter> badge_;
 };
 
 }  // namespace quorvel::shortcut

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bridge/events.h"
+#include "platform/fake/fake_badge_window.h"
+#include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_shortcut_loop.h"
 #include "shortcut/service.h"
 #include "shortcut/manual_clock.h"
@@ -64,6 +66,8 @@ class ShortcutServiceTest : public ::testing::Test {
       if (on_release_keys) on_release_keys();
     };
     links.send_focus_changed = [this] { ++focus_jobs; };
+    links.badge_window = &badge_window;
+    links.monitors = &monitors;
     service = ShortcutService::start(std::move(links), startup_shortcut(stored_text), std::move(programs));
     loop.settle();  // the thread's own set-up and first evaluation
   }
@@ -91,6 +95,8 @@ class ShortcutServiceTest : public ::testing::Test {
   }
 
   platform::fake::FakeShortcutLoop loop;
+  platform::fake::FakeMonitors monitors;
+  platform::fake::FakeBadgeWindow badge_window;
   ManualClock clock;
   RecordingSink events;
   std::mutex mutex;

@@ -120,6 +120,29 @@ TEST_F(ShortcutServiceTest, StopUnregistersAndDropsWhatIsStillQueued) {
   EXPECT_EQ(loop.hook_count(), 0);
 }
 
+TEST_F(ShortcutServiceTest, BadgesAreShownByTheShortcutThreadInQueueOrder) {
+  start("Ctrl+Shift+E", {});
+  loop.hold();
+  service->post(ShowBadge{{"Inserted", platform::Rect{500, 500, 501, 516}, badge::BadgeTone::Success}});
+  service->post(SetShortcut{parsed("Ctrl+Shift+K")});
+  service->post(ShowBadge{{"Not inserted\nThe field is read-only", std::nullopt, badge::BadgeTone::Error}});
+  EXPECT_EQ(badge_window.record().shows, 0);  // nothing drawn before the thread gets to it
+  loop.release();
+
+  const auto shown = badge_window.record();
+  EXPECT_EQ(shown.creations, 1);
+  EXPECT_EQ(shown.shows, 2);
+  EXPECT_TRUE(shown.visible);
+  ASSERT_EQ(shown.content.lines.size(), 2u);
+  EXPECT_EQ(shown.content.lines[0].text, "Not inserted");
+  EXPECT_EQ(service->status().combo, "Ctrl+Shift+K");
+
+  // The thread takes its badge down when it ends, so no timer fires after it.
+  service->stop();
+  EXPECT_FALSE(badge_window.record().visible);
+  EXPECT_FALSE(badge_window.record().timer_running);
+}
+
 TEST_F(ShortcutServiceTest, HookCallsArrivingWhileTheThreadIsBusyAreDropped) {
   start("Ctrl+Shift+E", {"Cornerstone.exe"});
   const int reads_before = foreground_reads;

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   }
 
   std::ios::sync_with_stdio(false);
+  // Reading a line must not flush std::cout behind the session's write lock: answers and
+  // events are written from other threads, and a tied flush races them (lost or doubled lines).
+  std::cin.tie(nullptr);
   bridge::StdioSession session(std::cout);
   bridge::AsyncRuntime runtime;
   bridge::Registry registry(runtime);
