@@ -130,13 +130,18 @@ void ClipboardService::run_clearing(std::stop_token stop) {
     // The lock is not held across the wait: new texts can be kept meanwhile, and they
     // always fall due later than this one.
     if (!clock_.wait_until_ms(next.deadline_ms, stop)) return;
+    clear_if_still_ours(next.sequence);
     {
       std::lock_guard lock(pending_mutex_);
       if (clearing_stopped_ || pending_.empty()) return;
       pending_.pop_front();
     }
-    clear_if_still_ours(next.sequence);
   }
+}
+
+std::size_t ClipboardService::pending_clearings() {
+  std::lock_guard lock(pending_mutex_);
+  return pending_.size();
 }
 
 void ClipboardService::stop_clearing() {

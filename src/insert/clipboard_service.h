@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -85,6 +86,9 @@ class ClipboardService {
 
   // The sequence number the clipboard had right after the program last placed text; 0: none.
   std::uint32_t own_mark() const { return own_mark_.load(); }
+
+  // Kept texts whose clearing has not run yet.
+  std::size_t pending_clearings();
 
   // Ends the clearing timer; pending clearings are dropped. Shutdown calls it before its
   // own final clear_own_text.

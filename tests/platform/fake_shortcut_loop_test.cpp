@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::uint32_t kCtrlShift = 0x2 | 0x4;
 constexpr std::uint16_t kKeyE = 0x45;
+// A focus event on kChainStart makes the hook raise one on kChainNext from the loop's own
+// thread, then note kChainMarker.
+constexpr WindowHandle kChainStart = 0x51;
+constexpr WindowHandle kChainNext = 0x52;
+constexpr WindowHandle kChainMarker = 0x53;
 
 // A minimal shortcut thread: opens its queue, keeps one focus hook, and records every
 // message it takes until WM_QUIT.
@@ -24,6 +29,10 @@ class LoopThread {
       id.set_value(loop_.open_queue());
       loop_.set_win_event_hook(kEventObjectFocus, [this](std::uint32_t, WindowHandle window) {
         focus_windows.push_back(window);
+        if (window == kChainStart) {
+          loop_.raise_win_event(kEventObjectFocus, kChainNext);
+          focus_windows.push_back(kChainMarker);
+        }
       });
       LoopMessage message;
       while (loop_.get_message(message)) messages.push_back(message);
@@ -103,6 +112,14 @@ TEST(FakeShortcutLoop, OwnWindowsAreSkippedAndAHeldThreadCatchesUpInOrder) {
   EXPECT_EQ(thread.focus_windows, (std::vector<WindowHandle>{0x10, 0x11}));
   ASSERT_EQ(thread.messages.size(), 1u);
   EXPECT_EQ(thread.messages[0].message, kWakeUpMessage);
+}
+
+TEST(FakeShortcutLoop, EventsRaisedOnTheLoopThreadWaitTheirTurn) {
+  FakeShortcutLoop loop;
+  LoopThread thread(loop);
+  loop.raise_win_event(kEventObjectFocus, kChainStart);
+  loop.settle();
+  EXPECT_EQ(thread.focus_windows, (std::vector<WindowHandle>{kChainStart, kChainMarker, kChainNext}));
 }
 
 TEST(FakeShortcutLoop, AnEndedQueueRefusesPostsAndReleasesItsHotKeys) {

@@ -152,7 +152,7 @@ TEST_F(ShortcutServiceTest, HookCallsArrivingWhileTheThreadIsBusyAreDropped) {
       std::lock_guard lock(mutex);
       foreground = {ForegroundProgram::Kind::Other, std::string("Cornerstone.exe")};
     }
-    loop.raise_win_event(platform::kEventSystemForeground, 0x500);
+    loop.raise_win_event_reentrantly(platform::kEventSystemForeground, 0x500);
   };
   service->post(SetShortcut{parsed("Ctrl+Shift+K")});
   on_release_keys = nullptr;

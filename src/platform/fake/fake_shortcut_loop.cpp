@@ -57,20 +57,28 @@ bool FakeShortcutLoop::press_hot_key(std::uint32_t modifiers, std::uint16_t key)
 }
 
 int FakeShortcutLoop::raise_win_event(std::uint32_t event, WindowHandle window) {
-  int watching = 0;
-  bool re_entrant = false;
+  const int hooks = watching(event, window);
+  if (hooks == 0) return 0;
+  return deliver(WinEventItem{event, window}) ? hooks : 0;
+}
+
+int FakeShortcutLoop::raise_win_event_reentrantly(std::uint32_t event, WindowHandle window) {
+  if (watching(event, window) == 0) return 0;
+  return run_hooks(WinEventItem{event, window});
+}
+
+int FakeShortcutLoop::watching(std::uint32_t event, WindowHandle window) {
+  std::function<bool(WindowHandle)> is_own;
   {
     std::lock_guard lock(mutex_);
-    if (is_own_window_ && is_own_window_(window)) return 0;
-    for (const auto& [handle, hook] : hooks_) watching += hook.event == event ? 1 : 0;
-    re_entrant = on_loop_thread();
+    is_own = is_own_window_;
   }
-  if (watching == 0) return 0;
-  const WinEventItem item{event, window};
-  // On the loop's own thread the event arrives re-entrantly, in the middle of whatever
-  // the thread is doing, as it can while a Win32 call pumps messages.
-  if (re_entrant) return run_hooks(item);
-  return deliver(item) ? watching : 0;
+  // Asked outside the lock: the test may look at the desktop, which has locks of its own.
+  if (is_own && is_own(window)) return 0;
+  std::lock_guard lock(mutex_);
+  int count = 0;
+  for (const auto& [handle, hook] : hooks_) count += hook.event == event ? 1 : 0;
+  return count;
 }
 
 void FakeShortcutLoop::set_own_window_test(std::function<bool(WindowHandle)> is_own) {

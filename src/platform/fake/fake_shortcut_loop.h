@@ -58,9 +58,15 @@ class FakeShortcutLoop : public ShortcutLoop {
   // WM_HOTKEY was delivered); false when nobody here holds it.
   bool press_hot_key(std::uint32_t modifiers, std::uint16_t key);
 
-  // A WinEvent from another program. Answers how many hooks it reached (none when the
+  // A WinEvent from another program. Answers how many hooks watch it (none when the
   // window belongs to this program and is skipped, or when no hook watches `event`).
+  // Raised on the loop's own thread, it waits in the queue for the next get_message, as
+  // out-of-context events do.
   int raise_win_event(std::uint32_t event, WindowHandle window);
+  // Runs the hooks at once on the calling thread, which must be the loop's: the event
+  // arrives in the middle of whatever the thread is doing, as while a Win32 call it makes
+  // pumps messages.
+  int raise_win_event_reentrantly(std::uint32_t event, WindowHandle window);
   // Tells which windows belong to this program, so their events are skipped as
   // WINEVENT_SKIPOWNPROCESS does. None set: every window is another program's.
   void set_own_window_test(std::function<bool(WindowHandle)> is_own);
@@ -112,6 +118,8 @@ class FakeShortcutLoop : public ShortcutLoop {
   bool on_loop_thread() const;
   bool idle_locked() const;
   int run_hooks(const WinEventItem& event);
+  // Hooks watching `event` for `window`; 0 when the window is this program's.
+  int watching(std::uint32_t event, WindowHandle window);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

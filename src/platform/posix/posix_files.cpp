@@ -116,14 +116,19 @@ Status atomic_replace(const std::filesystem::path& path, std::string_view bytes)
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(error_text(errno));
   Descriptor file(fd);
-  if (int error = write_all(file.get(), bytes)) return fail(error_text(error));
-  if (int error = fsync_retrying(file.get())) return fail(error_text(error));
-  if (int error = file.close_now()) return fail(error_text(error));
+  int error = write_all(file.get(), bytes);
+  if (error == 0) error = fsync_retrying(file.get());
+  if (error == 0) error = file.close_now();
+  if (error != 0) {
+    // A half-written temporary file is of no use to anyone (the target is untouched).
+    ::unlink(temporary.c_str());
+    return fail(error_text(error));
+  }
 
   if (auto hook = after_temporary_written.load()) hook(temporary);
 
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
+    error = errno;
     ::unlink(temporary.c_str());
     return fail(error_text(error));
   }

@@ -1,0 +1,154 @@
+// The settings commands end to end: the built quorvel-bridge as a child process, on the
+// fake and on the Linux desktop, with its data folders in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bridge/json.h"
+#include "settings/settings_file.h"
+#include "support/temp_folder.h"
+#include "tools/child_process.h"
+
+namespace quorvel::settings {
+namespace {
+
+using quorvel::testing::read_file;
+using quorvel::testing::TempFolder;
+
+class SettingsBridgeTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Answers by request id; every output line must be one JSON object.
+  std::map<int, Json> play(const std::string& input) {
+    const auto run = quorvel::testing::run_child(
+        QUORVEL_BRIDGE_EXE, {"--desktop", GetParam()}, input,
+        {{"APPDATA", (home / "roaming").string()},
+         {"LOCALAPPDATA", (home / "local").string()},
+         {"HOME", (home / "home").string()},
+         {"XDG_CONFIG_HOME", (home / "config").string()},
+         {"XDG_DATA_HOME", (home / "data").string()}});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::map<int, Json> answers;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);) {
+      Json message = Json::parse(line, nullptr, false);
+      EXPECT_TRUE(message.is_object()) << line;
+      if (message.is_object() && message.contains("id") && message["id"].is_number_integer()) {
+        answers[message["id"].get<int>()] = message;
+      }
+    }
+    return answers;
+  }
+
+  std::filesystem::path settings_file() const { return home / "roaming" / "quorvel" / "settings.json"; }
+
+  TempFolder home;
+};
+
+TEST_P(SettingsBridgeTest, SettingsAndPreferencesReachTheFileAndSurviveARestart) {
+  auto first = play(
+      R"({"id":1,"cmd":"get_settings","args":{}})"
+      "\n"
+      R"({"id":2,"cmd":"prefs_save","args":{"prefs":{"zoom":2,"compact":true,"names":{"b":1,"a":2}}}})"
+      "\n"
+      R"({"id":3,"cmd":"prefs_load","args":{}})"
+      "\n"
+      R"({"id":4,"cmd":"prefs_save","args":{"prefs":[1,2]}})"
+      "\n"
+      R"({"id":5,"cmd":"set_autostart","args":{"enabled":false}})"
+      "\n");
+  EXPECT_EQ(first[1].dump(), R"({"id":1,"ok":{"dock":"floating","autostart":false,"tray":true}})");
+  EXPECT_EQ(first[2].dump(), R"({"id":2,"ok":null})");
+  EXPECT_EQ(first[3].dump(), R"({"id":3,"ok":{"compact":true,"names":{"a":2,"b":1},"zoom":2}})");
+  EXPECT_TRUE(first[4].contains("err")) << first[4].dump();
+  EXPECT_EQ(first[5].dump(), R"({"id":5,"ok":false})");
+
+  EXPECT_EQ(read_file(settings_file()),
+            "{\n"
+            "  \"hotkey\": \"Ctrl+Shift+E\",\n"
+            "  \"allowlist\": [],\n"
+            "  \"dock\": \"floating\",\n"
+            "  \"autostart\": false,\n"
+            "  \"autostartInitialized\": true,\n"
+            "  \"tray\": true,\n"
+            "  \"panel\": {\n"
+            "    \"compact\": true,\n"
+            "    \"names\": {\n"
+            "      \"a\": 2,\n"
+            "      \"b\": 1\n"
+            "    },\n"
+            "    \"zoom\": 2\n"
+            "  }\n"
+            "}");
+
+  auto second = play(R"({"id":1,"cmd":"prefs_load","args":{}})"
+                     "\n");
+  EXPECT_EQ(second[1].dump(), R"({"id":1,"ok":{"compact":true,"names":{"a":2,"b":1},"zoom":2}})");
+}
+
+TEST_P(SettingsBridgeTest, SessionIsStoredEncryptedAndSurvivesARestart) {
+  auto first = play(R"({"id":1,"cmd":"session_get","args":{}})"
+                    "\n"
+                    R"({"id":2,"cmd":"session_set","args":{"value":"{\"token\":\"t\u00f6ken\"}"}})"
+                    "\n");
+  EXPECT_EQ(first[1].dump(), R"({"id":1,"ok":null})");
+  EXPECT_EQ(first[2].dump(), R"({"id":2,"ok":null})");
+  const auto blob = read_file(home / "local" / "quorvel" / "session.bin");
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob->find("token"), std::string::npos);
+
+  auto second = play(R"({"id":1,"cmd":"session_get","args":{}})"
+                     "\n"
+                     R"({"id":2,"cmd":"session_delete","args":{}})"
+                     "\n"
+                     R"({"id":3,"cmd":"session_delete","args":{}})"
+                     "\n"
+                     R"({"id":4,"cmd":"session_get","args":{}})"
+                     "\n");
+  EXPECT_EQ(second[1]["ok"], Json("{\"token\":\"t\xC3\xB6ken\"}"));
+  EXPECT_EQ(second[2].dump(), R"({"id":2,"ok":null})");
+  EXPECT_EQ(second[3].dump(), R"({"id":3,"ok":null})");
+  EXPECT_EQ(second[4].dump(), R"({"id":4,"ok":null})");
+  EXPECT_FALSE(std::filesystem::exists(home / "local" / "quorvel" / "session.bin"));
+}
+
+TEST_P(SettingsBridgeTest, InvalidFileIsKeptAsideWhenItIsFirstRewritten) {
+  quorvel::testing::write_file(settings_file(), R"({"dock":"top","panel":{"mine":1}})");
+  auto answers = play(R"({"id":1,"cmd":"prefs_load","args":{}})"
+                      "\n"
+                      R"({"id":2,"cmd":"prefs_save","args":{"prefs":{"x":1}}})"
+                      "\n");
+  EXPECT_EQ(answers[1].dump(), R"({"id":1,"ok":{}})");
+  EXPECT_EQ(answers[2].dump(), R"({"id":2,"ok":null})");
+  EXPECT_EQ(read_file(home / "roaming" / "quorvel" / "settings.invalid.json"),
+            R"({"dock":"top","panel":{"mine":1}})");
+  EXPECT_EQ(parse_settings_file(*read_file(settings_file()))->panel.at("x"), Json(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, SettingsBridgeTest, ::testing::Values("fake", "linux"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(SettingsBridgeLinux, AutostartWritesTheXdgEntry) {
+  TempFolder home;
+  const auto run = quorvel::testing::run_child(
+      QUORVEL_BRIDGE_EXE, {"--desktop", "linux"},
+      R"({"id":1,"cmd":"set_autostart","args":{"enabled":true}})"
+      "\n"
+      R"({"id":2,"cmd":"get_settings","args":{}})"
+      "\n",
+      {{"APPDATA", (home / "roaming").string()},
+       {"LOCALAPPDATA", (home / "local").string()},
+       {"XDG_CONFIG_HOME", (home / "config").string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find(R"({"id":1,"ok":true})"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"({"id":2,"ok":{"dock":"floating","autostart":true,"tray":true}})"),
+            std::string::npos)
+      << run.out;
+  const auto entry = read_file(home / "config" / "autostart" / "quorvel.desktop");
+  ASSERT_TRUE(entry);
+  EXPECT_NE(entry->find("quorvel-bridge\" --autostart\n"), std::string::npos) << *entry;
+}
+
+}  // namespace
+}  // namespace quorvel::settings
