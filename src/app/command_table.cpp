@@ -1,6 +1,8 @@
 #include "app/command_table.h"
 
 #include "about/about_commands.h"
+#include "badge/badge_commands.h"
+#include "dock/dock_services.h"
 #include "insert/clipboard_commands.h"
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
@@ -14,6 +16,8 @@ void register_commands(bridge::Registry& registry, Services& services) {
   insert::register_clipboard_commands(registry, services);
   settings::register_settings_commands(registry, services);
   shortcut::register_shortcut_commands(registry, services);
+  dock::register_dock_commands(registry, services);
+  badge::register_badge_commands(registry, services);
 }
 
 }  // namespace quorvel::app

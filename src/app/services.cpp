@@ -1,5 +1,6 @@
 #include "app/services.h"
 
+#include "dock/dock_services.h"
 #include "insert/clipboard_commands.h"
 #include "insert/clipboard_paste_delivery.h"
 #include "shortcut/foreground.h"
@@ -62,10 +63,13 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   services->shortcut =
       start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
+  dock::start_docking(*services);
   return services;
 }
 
 void shutdown_services(Services& services) {
+  // The docked space goes back before the shortcut thread is told to stop.
+  dock::stop_docking(services);
   if (services.shortcut) services.shortcut->stop();
   if (services.insert_worker) services.insert_worker->stop();
   // After the worker: no paste can place text behind the final clearing.

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "bridge/events.h"
+#include "dock/child_subclassing.h"
+#include "dock/panel_placement.h"
 #include "insert/clipboard_service.h"
 #include "insert/shared_insert_state.h"
 #include "insert/worker.h"
@@ -36,6 +38,11 @@ struct Services {
   // The shortcut thread (hot key, foreground and focus watching, badge window); null on a
   // desktop without global hot keys. After the worker, so it stops before the worker does.
   std::unique_ptr<shortcut::ShortcutService> shortcut = nullptr;
+  // Docking and activation of the panel window; null on a desktop without one.
+  std::unique_ptr<dock::PanelPlacement> placement = nullptr;
+  // The panel's child windows get its subclass a little after start; after the placement,
+  // so it is cancelled before the placement goes.
+  std::unique_ptr<dock::DelayedChildSubclassing> child_subclassing = nullptr;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);

@@ -15,10 +15,12 @@ namespace quorvel::dock {
 // The settings store's saving step for `dock`; writes the file even when nothing changed.
 using SaveDock = std::function<Status(DockMode mode)>;
 
-Status set_dock(std::string_view mode, const SaveDock& save, PanelPlacement& placement);
-Status set_panel_activatable(bool activatable, PanelPlacement& placement);
+// Without a placement (a desktop without a panel window) the mode is only saved, and the
+// other two commands have nothing to do.
+Status set_dock(std::string_view mode, const SaveDock& save, PanelPlacement* placement);
+Status set_panel_activatable(bool activatable, PanelPlacement* placement);
 
 // Registers set_dock, set_panel_activatable and show_panel (UI thread, answers null).
-void add_dock_commands(bridge::Registry& registry, PanelPlacement& placement, SaveDock save);
+void add_dock_commands(bridge::Registry& registry, PanelPlacement* placement, SaveDock save);
 
 }  // namespace quorvel::dock

@@ -1,17 +1,15 @@
 #pragma once
-// Where the panel sits: docked as a side bar on the right or left edge, or floating.
+// Where the panel sits: the settings record's mode (docked right or left as a side bar, or
+// floating), with its names and the refusal text for any other name.
 
-#include <optional>
-#include <string_view>
+#include "settings/settings.h"
+#include "settings/settings_changes.h"
 
 namespace quorvel::dock {
 
-enum class DockMode { Right, Left, Floating };
-
-inline constexpr char kDockModeRule[] = "mode must be right, left or floating";
-
-std::string_view dock_mode_name(DockMode mode);
-// Exact, case-sensitive names only.
-std::optional<DockMode> dock_mode_from_name(std::string_view name);
+using settings::dock_mode_from_name;
+using settings::dock_mode_name;
+using settings::DockMode;
+using settings::kDockModeRule;
 
 }  // namespace quorvel::dock

@@ -20,7 +20,7 @@ class DockCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(placement.attach().ok());
-    add_dock_commands(registry, placement, [this](DockMode mode) -> Status {
+    add_dock_commands(registry, &placement, [this](DockMode mode) -> Status {
       // What is on disk when the mode is saved: the panel must not have moved yet.
       saved.push_back(mode);
       registered_when_saved.push_back(panel.record().side_bar_registered);
