@@ -12,8 +12,40 @@ struct Request {
   Json args;
 };
 
+// Deeper requests are refused before parsing: copying or freeing a value recurses once
+// per level, and no command takes anything near this deep.
+constexpr int kMaxNesting = 512;
+
+bool nested_too_deeply(std::string_view line) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : line) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // Nullopt with `why` set when the line is not {"id": any, "cmd": string, "args": object}.
 std::optional<Request> parse_request(std::string_view line, std::string& why) {
+  if (nested_too_deeply(line)) {
+    why = "the request is nested too deeply";
+    return std::nullopt;
+  }
   Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) {
     why = "the line is not valid JSON";

@@ -44,7 +44,8 @@ class InsertRun {
     if (target.key != order_.expect_key) return finish_early(InsertStatus::Changed);
 
     // 5. and 6. Shape the text, read the field before touching the clipboard.
-    job_ = c_.delivery.begin();
+    if (!c_.delivery) return {InsertStatus::Changed, false, false};  // no clipboard to paste with
+    job_ = c_.delivery->begin();
     job_->prepare(order_.text, target.multi_line);
     const bool has_before =
         target.readable && current_ && job_->take_before_reading(*current_, target.key);
@@ -113,7 +114,7 @@ class InsertRun {
  private:
   // Before anything was placed: nothing to restore, the request's own text to copy.
   InsertOutcome finish_early(InsertStatus status) {
-    const bool copied = order_.copy_on_fail && c_.delivery.copy_text(order_.text);
+    const bool copied = order_.copy_on_fail && c_.delivery && c_.delivery->copy_text(order_.text);
     return {status, copied, false};
   }
 

@@ -87,11 +87,8 @@ void InsertWorker::run() {
                                              parts_.state->latest_target(),
                                              /*refocus=*/false, current));
             } else if constexpr (std::is_same_v<Kind, InsertJob>) {
-              if (!parts_.delivery) {
-                item.reply.send(InsertOutcome{InsertStatus::Changed, false, false});
-                return;
-              }
-              InsertContext context{desktop, automation, clock, *parts_.state, *parts_.delivery};
+              InsertContext context{desktop, automation, clock, *parts_.state,
+                                    parts_.delivery.get()};
               item.reply.send(run_insert(context, item.order, current));
             } else {
               item.reply.send(find_anchor(desktop, automation));

@@ -87,6 +87,21 @@ TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestGetsANullIdError) {
   EXPECT_TRUE(got.back().contains("ok"));
 }
 
+TEST_F(QuorvelBridgeTest, RefusesDeepNestingWithoutCrashing) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  // Brackets inside strings are text, not nesting.
+  const std::string bracket_text = "\"" + std::string(2000, '[') + "\"";
+  const std::string input = R"({"id":1,"cmd":"prefs_save","args":{"prefs":{"v":)" + deep + "}}}\n" +
+                            R"({"id":2,"cmd":"test_result","args":{"id":"x","result":)" +
+                            bracket_text + "}}\n";
+  const auto got = answers(play(input));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0]["id"].is_null());
+  EXPECT_EQ(got[0]["err"], "the request is nested too deeply");
+  EXPECT_EQ(got[1]["id"], 2);
+  EXPECT_EQ(got[1]["err"], "The test seam is off in this build");
+}
+
 TEST_F(QuorvelBridgeTest, EchoesIdsOfEveryJsonType) {
   const std::vector<Json> ids = {
       Json(7),        Json(-1.5),           Json("x-1"),         Json(""),

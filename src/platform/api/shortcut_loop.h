@@ -60,7 +60,7 @@ class ShortcutLoop {
 
   // Waits for the next message (GetMessageW with no window filter and no range). Hook
   // callbacks run inside this call while it waits. False once the queue has ended
-  // (WM_QUIT or a failure); `out` is then unspecified.
+  // (WM_QUIT or a failure); `out` then holds nothing useful.
   virtual bool get_message(LoopMessage& out) = 0;
 
   // TranslateMessage + DispatchMessageW: hands a window message to its window (the badge
