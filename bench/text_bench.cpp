@@ -24,17 +24,20 @@ std::u16string note_text(std::size_t units) {
   return out;
 }
 
+// Sizes up to the insert limit, with a fitted complexity: anything worse than linear shows.
 void BM_PrepareMultiLine(benchmark::State& state) {
-  const std::u16string text = note_text(kUnits);
+  const std::u16string text = note_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(quorvel::insert::prepare_multi_line(text));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PrepareMultiLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareMultiLine)->RangeMultiplier(10)->Range(1000, kUnits)->Complexity()->Unit(benchmark::kMicrosecond);
 
 void BM_PrepareSingleLine(benchmark::State& state) {
-  const std::u16string text = note_text(kUnits);
+  const std::u16string text = note_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(quorvel::insert::prepare_single_line(text));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PrepareSingleLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareSingleLine)->RangeMultiplier(10)->Range(1000, kUnits)->Complexity()->Unit(benchmark::kMicrosecond);
 
 // Worst case for single-line preparation: nothing but blanks and breaks at both ends.
 void BM_PrepareSingleLineBlankLines(benchmark::State& state) {
@@ -49,8 +52,9 @@ BENCHMARK(BM_PrepareSingleLineBlankLines)->Unit(benchmark::kMicrosecond);
 // The expected text lands in the middle of a 100,000-unit field: every comparison runs over
 // the whole of it.
 void BM_VerifyInsertedMidField(benchmark::State& state) {
-  const std::u16string expected = quorvel::insert::prepare_multi_line(note_text(kUnits / 2));
-  const std::u16string around = note_text(kUnits / 2);
+  const auto units = static_cast<std::size_t>(state.range(0));
+  const std::u16string expected = quorvel::insert::prepare_multi_line(note_text(units / 2));
+  const std::u16string around = note_text(units / 2);
   const std::size_t half = around.size() / 2;
   const quorvel::verify::FieldReading before{
       around, quorvel::verify::Selection{half, half}};
@@ -60,8 +64,9 @@ void BM_VerifyInsertedMidField(benchmark::State& state) {
     if (verdict != quorvel::verify::Verdict::Inserted) state.SkipWithError("unexpected verdict");
     benchmark::DoNotOptimize(verdict);
   }
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_VerifyInsertedMidField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyInsertedMidField)->RangeMultiplier(10)->Range(1000, kUnits)->Complexity()->Unit(benchmark::kMicrosecond);
 
 void BM_VerifyPartial(benchmark::State& state) {
   const std::u16string expected = note_text(kUnits);

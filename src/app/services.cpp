@@ -43,6 +43,10 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   }
   if (platform.clipboard && platform.clock) {
     services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);
+    // The panel window owns the clipboard while we hold it; without one it opens ownerless.
+    if (platform.panel_window) {
+      if (const auto panel = platform.panel_window->handle()) services->clipboard->set_owner_window(*panel);
+    }
   }
   const settings::Settings stored = services->settings ? services->settings->snapshot() : settings::Settings{};
   // The shortcut the shortcut thread starts with; its release keys are known before the

@@ -120,7 +120,7 @@ TEST(ClipboardServiceTest, ClearsOnlyWhatIsStillOurs) {
   }
 }
 
-TEST(ClipboardServiceTest, WriteBackRespectsTheSequenceCheck) {
+TEST(ClipboardServiceTest, WriteBackHonoursTheSequenceCheck) {
   Desk desk;
   const ClipboardSnapshot snapshot = {{platform::kCfUnicodeText, testing_support::unicode_bytes(u"saved")},
                                       {platform::kCfDibV5, std::string(40, 'b')}};

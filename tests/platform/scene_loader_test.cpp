@@ -118,6 +118,9 @@ TEST(SceneLoader, ReferencesThatDoNotResolveAreRefusedWhenTheDesktopIsBuilt) {
       {"{\"foreground\": 5}", "foreground 5 is not a window of the scene"},
       {"{\"timeline\": [{\"at\": 5, \"do\": \"foreground\", \"window\": 8}]}",
        "timeline at 5 ms: window 8 is not a window of the scene"},
+      {"{\"processes\": [{\"id\": 9}], \"windows\": [{\"handle\": 5, \"process\": 9}],"
+       " \"timeline\": [{\"at\": 7, \"do\": \"focusField\", \"window\": 5, \"field\": {\"nativeWindow\": 6}}]}",
+       "timeline at 7 ms: the field's native window 6 is not a window of the scene"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -34,7 +34,7 @@ MaybeReading reading(std::u16string text, std::optional<Selection> selection = s
   return FieldReading{std::move(text), selection};
 }
 
-TEST(FieldReaderTest, ReadsByTheInspectionsMethodWithFallbacks) {
+TEST(FieldReaderTest, ReadsByTheChosenMethodWithFallbacks) {
   const std::string edit = R"("class": "Edit")";
   const ReadCase cases[] = {
       {"text pattern: text and selection", R"("text": "abc", "selection": [1, 2])", edit, ReadVia::TextPattern,
@@ -97,7 +97,7 @@ TEST(FieldReaderTest, AnotherFieldOrNoElementIsUnreadable) {
 
   const FieldSource source{"2001:42.1", element.get(), ReadVia::TextPattern, 2002};
   EXPECT_FALSE(read_field(desktop, &source, "2001:42.2")) << "key differs";
-  EXPECT_FALSE(read_field(desktop, nullptr, "2001:42.1")) << "no inspection";
+  EXPECT_FALSE(read_field(desktop, nullptr, "2001:42.1")) << "no source";
   const FieldSource without_element{"2001:42.1", nullptr, ReadVia::TextPattern, 2002};
   EXPECT_FALSE(read_field(desktop, &without_element, "2001:42.1")) << "no element";
   EXPECT_TRUE(read_field(desktop, &source, "2001:42.1"));

@@ -64,14 +64,21 @@ Status FakeDesktop::load(const Scene& scene) {
     automation_available_ = scene.automation_available;
     clipboard_ = resolve_locked(scene.clipboard);
     clipboard_sequence_ = scene.clipboard_sequence;
-  }
-  for (const auto& event : scene.timeline) {
-    const bool unknown_window = event.window != 0 && !api_is_window(event.window);
-    const bool unknown_after = event.foreground_after != 0 && !api_is_window(event.foreground_after);
-    if (unknown_window || unknown_after) {
-      return fail("timeline at " + std::to_string(event.at_ms) + " ms: window " +
-                  std::to_string(unknown_window ? event.window : event.foreground_after) +
-                  " is not a window of the scene");
+    for (const auto& event : scene.timeline) {
+      const std::string where = "timeline at " + std::to_string(event.at_ms) + " ms: ";
+      for (WindowHandle named : {event.window, event.foreground_after}) {
+        if (named != 0 && !find_locked(named)) {
+          return fail(where + "window " + std::to_string(named) + " is not a window of the scene");
+        }
+      }
+      if (!event.field) continue;
+      if (find_locked(event.window)->window.parent != 0) {
+        return fail(where + "window " + std::to_string(event.window) + ": only top-level windows have a focused field");
+      }
+      if (event.field->native_window != 0 && !find_locked(event.field->native_window)) {
+        return fail(where + "the field's native window " + std::to_string(event.field->native_window) +
+                    " is not a window of the scene");
+      }
     }
   }
   queue_timeline(scene.timeline);
