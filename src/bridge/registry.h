@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/arg_spec.h"
+#include "bridge/arg_rules.h"
 #include "bridge/async_runtime.h"
 #include "bridge/json.h"
 #include "common/result.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 
 namespace quorvel::insert {
 

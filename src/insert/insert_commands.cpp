@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "common/utf8.h"
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 #include "insert/insert_request.h"
 #include "insert/worker.h"
 

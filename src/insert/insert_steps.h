@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "insert/insert_request.h"
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 #include "insert/paste_delivery.h"
 #include "insert/paste_steps.h"
 #include "insert/shared_insert_state.h"

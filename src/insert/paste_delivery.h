@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 
 namespace quorvel::insert {
 

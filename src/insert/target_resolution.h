@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 #include "platform/api/clock.h"
 
 namespace quorvel::insert {

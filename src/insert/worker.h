@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bridge/events.h"
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 #include "insert/job_channel.h"
 #include "insert/paste_delivery.h"
 #include "insert/shared_insert_state.h"

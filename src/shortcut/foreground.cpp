@@ -1,6 +1,6 @@
 #include "shortcut/foreground.h"
 
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 
 namespace quorvel::shortcut {
 

@@ -1,4 +1,4 @@
-#include "bridge/arg_spec.h"
+#include "bridge/arg_rules.h"
 
 namespace quorvel::bridge {
 namespace {
@@ -34,24 +34,24 @@ bool has_type(ArgType type, const Json& value) {
 
 }  // namespace
 
-std::optional<std::string> check_args(const std::string& command, const std::vector<ArgSpec>& specs,
+std::optional<std::string> check_args(const std::string& command, const std::vector<ArgSpec>& rules,
                                       const Json& args) {
-  if (!specs.empty() && !args.is_object()) {
+  if (!rules.empty() && !args.is_object()) {
     return "invalid args for command " + command + ": the arguments must be an object";
   }
-  for (const auto& spec : specs) {
-    const auto found = args.find(spec.name);
+  for (const auto& rule : rules) {
+    const auto found = args.find(rule.name);
     if (found == args.end()) {
-      return "invalid args `" + spec.name + "` for command `" + command + "`: missing required key " +
-             spec.name;
+      return "invalid args `" + rule.name + "` for command `" + command + "`: missing required key " +
+             rule.name;
     }
-    if (!has_type(spec.type, *found)) {
-      return "invalid args `" + spec.name + "` for command `" + command + "`: expected " +
-             expectation(spec.type) + ", found " + found->type_name();
+    if (!has_type(rule.type, *found)) {
+      return "invalid args `" + rule.name + "` for command `" + command + "`: expected " +
+             expectation(rule.type) + ", found " + found->type_name();
     }
-    if (spec.type == ArgType::Custom && spec.check) {
-      if (auto problem = spec.check(*found)) {
-        return "invalid args `" + spec.name + "` for command `" + command + "`: " + *problem;
+    if (rule.type == ArgType::Custom && rule.check) {
+      if (auto problem = rule.check(*found)) {
+        return "invalid args `" + rule.name + "` for command `" + command + "`: " + *problem;
       }
     }
   }

@@ -34,7 +34,7 @@ inline ArgSpec custom_arg(std::string name,
 
 // Nullopt when `args` carries every argument with its type; else the refusal text, which
 // names the argument and the command.
-std::optional<std::string> check_args(const std::string& command, const std::vector<ArgSpec>& specs,
+std::optional<std::string> check_args(const std::string& command, const std::vector<ArgSpec>& rules,
                                       const Json& args);
 
 }  // namespace quorvel::bridge

@@ -1,4 +1,4 @@
-#include "insert/inspection.h"
+#include "insert/target_probe.h"
 
 #include "insert/target_rules.h"
 
