@@ -36,6 +36,8 @@ test-panel:
 
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
+	@echo
+	@bash scripts/demo.sh $(BUILD_DIR) scripts/demo/insert-session.jsonl scripts/demo/practice-desktop.json
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The demo for now: one quorvel-bridge process on the in-memory desktop plays the scripted
-# session in scripts/demo-session.jsonl, and each request is shown with its answer.
+# The demo for now: one quorvel-bridge process on the in-memory desktop plays a scripted
+# session (default scripts/demo/commands-session.jsonl), optionally on a scene file, and
+# each request is shown with its answer.
 # A session line may carry a "note" member: it is printed as a heading, never sent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
-session=${2:-scripts/demo-session.jsonl}
+session=${2:-scripts/demo/commands-session.jsonl}
+scene=${3:-}
 bridge="$build_dir/bin/quorvel-bridge"
 [[ -x "$bridge" ]] || { echo "demo: $bridge is missing; run make build first" >&2; exit 1; }
 command -v jq >/dev/null || { echo "demo: jq is missing; run make deps" >&2; exit 1; }
@@ -19,13 +21,19 @@ mkdir -p "$APPDATA" "$LOCALAPPDATA"
 jq -c 'del(.note)' "$session" >"$home/requests.jsonl"
 
 # One process answers everything; end of input waits for the calls still in flight.
-if ! timeout 60 "$bridge" --desktop fake <"$home/requests.jsonl" >"$home/answers.jsonl"; then
+bridge_args=(--desktop fake)
+[[ -n "$scene" ]] && bridge_args+=(--scene "$scene")
+if ! timeout 60 "$bridge" "${bridge_args[@]}" <"$home/requests.jsonl" >"$home/answers.jsonl"; then
   echo "demo: quorvel-bridge did not finish the session" >&2
   exit 1
 fi
 
-echo "quorvel demo: the native side answering the page's commands on the in-memory desktop."
-echo "(The panel window arrives with a later release.)"
+if [[ -n "$scene" ]]; then
+  echo "quorvel demo: inserting note text into a practice program on the in-memory desktop ($scene)."
+else
+  echo "quorvel demo: the native side answering the page's commands on the in-memory desktop."
+  echo "(The panel window arrives with a later release.)"
+fi
 echo
 
 # Answers of asynchronous commands may arrive out of order: pair them by id.
