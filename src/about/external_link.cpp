@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/ascii.h"
+
 namespace quorvel::about {
 namespace {
 
@@ -23,8 +25,6 @@ using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // What browsers do before parsing: drop leading and trailing controls and spaces, and
 // every tab and line break inside.
@@ -48,7 +48,7 @@ std::optional<std::string> leading_scheme(std::string_view url) {
   for (char c : url.substr(0, colon)) {
     const bool allowed = is_ascii_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     if (!allowed) return std::nullopt;
-    scheme += ascii_lower(c);
+    scheme += ascii::to_lower(c);
   }
   return scheme;
 }
@@ -86,7 +86,7 @@ Result<std::string> normalise_https_link(std::string_view url) {
   }
   const CurlText host(raw);
   std::string lowered_host(host.get());
-  for (char& c : lowered_host) c = ascii_lower(c);
+  for (char& c : lowered_host) c = ascii::to_lower(c);
   if (const CURLUcode code = curl_url_set(handle.get(), CURLUPART_HOST, lowered_host.c_str(), 0)) {
     return fail(curl_url_strerror(code));
   }

@@ -2,16 +2,10 @@
 
 #include <array>
 
+#include "common/ascii.h"
+
 namespace quorvel::insert {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -30,12 +24,12 @@ bool is_remote_window_class(std::string_view class_name) {
 }
 
 bool is_plain_edit_class(std::string_view class_name) {
-  const std::string lower = ascii_lower(class_name);
+  const std::string lower = ascii::lowered(class_name);
   return lower == "edit" || starts_with(lower, "windowsforms10.edit");
 }
 
 bool is_edit_class(std::string_view class_name) {
-  return is_plain_edit_class(class_name) || starts_with(ascii_lower(class_name), "richedit");
+  return is_plain_edit_class(class_name) || starts_with(ascii::lowered(class_name), "richedit");
 }
 
 std::optional<std::string> file_name_of_image(std::string_view image_path) {

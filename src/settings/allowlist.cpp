@@ -3,26 +3,20 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/ascii.h"
+
 namespace quorvel::settings {
 namespace {
 
 constexpr std::string_view kForbiddenCharacters = "\\/:*?\"<>|";
 constexpr std::string_view kProgramSuffix = ".exe";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 bool is_program_name(const std::string& name) {
   if (name.empty() || name.size() > kMaxProgramNameBytes) return false;
   if (name.size() < kProgramSuffix.size() ||
-      !equal_ignoring_ascii_case(std::string_view(name).substr(name.size() - kProgramSuffix.size()),
+      !ascii::equal_ignoring_case(std::string_view(name).substr(name.size() - kProgramSuffix.size()),
                                  kProgramSuffix)) {
     return false;
   }
@@ -37,7 +31,7 @@ Result<std::vector<std::string>> normalise_allowlist(const std::vector<std::stri
   std::vector<std::string> kept;
   for (const auto& entry : entries) {
     const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const std::string& earlier) {
-      return equal_ignoring_ascii_case(earlier, entry);
+      return ascii::equal_ignoring_case(earlier, entry);
     });
     if (!repeated) kept.push_back(entry);
   }

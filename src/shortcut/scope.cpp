@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace quorvel::shortcut {
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ascii_folded(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-}  // namespace
 
 bool program_listed(const std::vector<std::string>& program_list, const std::string& name) {
   return std::any_of(program_list.begin(), program_list.end(),
-                     [&](const std::string& entry) { return equal_ascii_folded(entry, name); });
+                     [&](const std::string& entry) { return ascii::equal_ignoring_case(entry, name); });
 }
 
 ScopeDecision decide_scope(const std::vector<std::string>& program_list,

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/ascii.h"
 #include "common/white_space.h"
 
 namespace quorvel::shortcut {
@@ -10,25 +11,10 @@ namespace {
 constexpr std::uint16_t kVkF1 = 0x70;
 constexpr std::uint32_t kHighestFunctionKey = 24;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string ascii_lowered(std::string_view piece) {
-  std::string out(piece);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
-std::string ascii_uppered(std::string_view piece) {
-  std::string out(piece);
-  for (char& c : out) c = ascii_upper(c);
-  return out;
-}
-
 enum class PieceKind { NotModifier, Modifier, WindowsKey };
 
 PieceKind classify_modifier(std::string_view piece, std::uint32_t& modifiers) {
-  const std::string word = ascii_lowered(piece);
+  const std::string word = ascii::lowered(piece);
   if (word == "ctrl" || word == "control") {
     modifiers |= kModControl;
   } else if (word == "alt") {
@@ -104,7 +90,7 @@ Result<Shortcut> parse_shortcut(std::string_view input) {
     if (kind == PieceKind::Modifier) continue;
 
     if (key) return fail(std::string(input) + std::string(kMoreThanOneKeySuffix));
-    std::string upper = ascii_uppered(piece);
+    std::string upper = ascii::uppered(piece);
     key = key_code(upper);
     if (!key) return fail(std::string(piece) + std::string(kNotAKeySuffix));
     key_name = std::move(upper);

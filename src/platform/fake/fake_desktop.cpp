@@ -2,21 +2,11 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "platform/api/shortcut_loop.h"
 
 namespace quorvel::platform::fake {
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 FakeDesktop::FakeDesktop(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
 
@@ -427,7 +417,7 @@ void FakeDesktop::record_clipboard_locked(ClipboardRecord::Actor actor, Clipboar
 
 ClipboardFormat FakeDesktop::register_locked(std::string_view name) {
   if (name.empty()) return 0;
-  const std::string key = ascii_lower(name);
+  const std::string key = ascii::lowered(name);
   auto found = registered_.find(key);
   if (found != registered_.end()) return found->second;
   const ClipboardFormat id = next_registered_++;
