@@ -5,14 +5,6 @@
 #include "common/ascii.h"
 
 namespace quorvel::insert {
-namespace {
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
 bool is_remote_window_class(std::string_view class_name) {
   static constexpr std::array<std::string_view, 4> kExact = {
       "TscShellContainerClass", "RAIL_WINDOW", "Transparent Windows Client", "CtxICADisp"};
@@ -20,16 +12,16 @@ bool is_remote_window_class(std::string_view class_name) {
     if (class_name == exact) return true;
   }
   // VMware's console window; its other windows (toolbars, dialogs) are ordinary programs.
-  return starts_with(class_name, "VMware") && class_name.find("MKS") != std::string_view::npos;
+  return class_name.starts_with("VMware") && class_name.find("MKS") != std::string_view::npos;
 }
 
 bool is_plain_edit_class(std::string_view class_name) {
   const std::string lower = ascii::lowered(class_name);
-  return lower == "edit" || starts_with(lower, "windowsforms10.edit");
+  return lower == "edit" || lower.starts_with("windowsforms10.edit");
 }
 
 bool is_edit_class(std::string_view class_name) {
-  return is_plain_edit_class(class_name) || starts_with(ascii::lowered(class_name), "richedit");
+  return is_plain_edit_class(class_name) || ascii::lowered(class_name).starts_with("richedit");
 }
 
 std::optional<std::string> file_name_of_image(std::string_view image_path) {

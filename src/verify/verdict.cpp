@@ -9,14 +9,6 @@ namespace {
 
 bool is_trailing_blank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
 
-bool starts_with(std::u16string_view s, std::u16string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
-bool ends_with(std::u16string_view s, std::u16string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 struct Span {
   std::size_t lo;
   std::size_t hi;
@@ -86,8 +78,8 @@ Verdict verify(const FieldReading& before, std::u16string_view after, std::u16st
 
   const std::u16string prefix = normalise_line_breaks(b.substr(0, sel->lo));
   const std::u16string suffix = normalise_line_breaks(b.substr(sel->hi));
-  if (n_after.size() < prefix.size() + suffix.size() || !starts_with(n_after, prefix) ||
-      !ends_with(n_after, suffix)) {
+  if (n_after.size() < prefix.size() + suffix.size() || !n_after.starts_with(prefix) ||
+      !n_after.ends_with(suffix)) {
     return Verdict::Indeterminate;
   }
 
@@ -96,7 +88,7 @@ Verdict verify(const FieldReading& before, std::u16string_view after, std::u16st
   if (middle == n_expected) return Verdict::Inserted;
   if (middle.empty()) return Verdict::Indeterminate;
   if (trim_trailing_blanks(middle) == trim_trailing_blanks(n_expected)) return Verdict::Inserted;
-  if (middle.size() < n_expected.size() && starts_with(n_expected, middle)) return Verdict::Partial;
+  if (middle.size() < n_expected.size() && n_expected.starts_with(middle)) return Verdict::Partial;
   return Verdict::Foreign;
 }
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "support/temp_folder.h"
+#include "tools/child_process.h"
 
 namespace quorvel::platform::fake {
 namespace {
@@ -138,26 +138,17 @@ TEST(SceneLoader, AMissingFileIsNamed) {
   EXPECT_EQ(made.error(), "scene /nonexistent/scene.json: cannot be read");
 }
 
-std::string run_bridge(const std::string& arguments, int& exit_code) {
-  const std::string command = std::string(QUORVEL_BRIDGE_EXE) + " " + arguments + " </dev/null 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = pclose(pipe);
-  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
-}
-
 TEST(SceneLoader, TheBridgeExitsOneWithTheSceneError) {
-  const std::string path = ::testing::TempDir() + "/bad_scene.json";
-  std::ofstream(path) << "{\"windows\": [{\"handle\": 5, \"process\": 9, \"class\": 3}]}";
-  int exit_code = 0;
-  const std::string output = run_bridge("--desktop fake --scene " + path, exit_code);
-  EXPECT_EQ(exit_code, 1);
-  EXPECT_NE(output.find("scene " + path + ": windows[0].class: expected a string"), std::string::npos) << output;
+  quorvel::testing::TempFolder folder;
+  const std::string path = (folder / "bad_scene.json").string();
+  quorvel::testing::write_file(path, "{\"windows\": [{\"handle\": 5, \"process\": 9, \"class\": 3}]}");
+  const auto bad = quorvel::testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "fake", "--scene", path}, "");
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.err.find("scene " + path + ": windows[0].class: expected a string"), std::string::npos)
+      << bad.err;
 
-  EXPECT_EQ((run_bridge("--desktop fake --scene " + kExample, exit_code), exit_code), 0);
+  EXPECT_EQ(quorvel::testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "fake", "--scene", kExample}, "").exit_code,
+            0);
 }
 
 }  // namespace

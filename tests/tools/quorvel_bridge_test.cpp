@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bridge/json.h"
+#include "support/temp_folder.h"
 #include "tools/child_process.h"
 
 namespace quorvel {
@@ -18,15 +17,6 @@ namespace {
 
 class QuorvelBridgeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("quorvel-bridge-test-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(home_);
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
-
   // Plays `input` through one bridge process; each output line must be one JSON object.
   std::vector<Json> play(const std::string& input) {
     const auto run = testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "fake"}, input,
@@ -52,7 +42,7 @@ class QuorvelBridgeTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path home_;
+  testing::TempFolder home_;
 };
 
 TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestGetsANullIdError) {

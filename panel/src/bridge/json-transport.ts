@@ -1,6 +1,7 @@
 // The message protocol shared by the Linux and Windows hosts: the page posts
 // {id, cmd, args} as JSON text; the host answers {id, ok} or {id, err} and pushes
 // events as {event, payload} — the same shapes the native stdio bridge speaks.
+import { EventListeners } from "./event-listeners";
 import { NativeError, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 interface Pending {
@@ -12,7 +13,7 @@ interface Pending {
 export class JsonMessageTransport implements Transport {
   private nextId = 1;
   private readonly pending = new Map<number, Pending>();
-  private readonly listeners = new Map<string, Set<EventHandler>>();
+  private readonly listeners = new EventListeners();
 
   constructor(private readonly post: (text: string) => void) {}
 
@@ -37,17 +38,7 @@ export class JsonMessageTransport implements Transport {
   }
 
   listen(event: string, handler: EventHandler): Unsubscribe {
-    let handlers = this.listeners.get(event);
-    if (!handlers) {
-      handlers = new Set();
-      this.listeners.set(event, handlers);
-    }
-    // Wrap so that subscribing the same function twice gives two independent subscriptions.
-    const entry: EventHandler = (payload) => handler(payload);
-    handlers.add(entry);
-    return () => {
-      handlers.delete(entry);
-    };
+    return this.listeners.add(event, handler);
   }
 
   /** Takes one message from the host, as JSON text or as an already parsed value. */
@@ -63,7 +54,7 @@ export class JsonMessageTransport implements Transport {
     if (typeof value !== "object" || value === null) return;
     const record = value as Record<string, unknown>;
     if (typeof record.event === "string") {
-      this.deliver(record.event, record.payload === undefined ? null : record.payload);
+      this.listeners.deliver(record.event, record.payload === undefined ? null : record.payload);
       return;
     }
     if (typeof record.id !== "number") return;
@@ -76,21 +67,6 @@ export class JsonMessageTransport implements Transport {
       pending.resolve(record.ok);
     } else {
       pending.reject(new NativeError(pending.command, "The host answered without a result"));
-    }
-  }
-
-  private deliver(event: string, payload: unknown): void {
-    const handlers = this.listeners.get(event);
-    if (!handlers) return;
-    for (const handler of [...handlers]) {
-      try {
-        handler(payload);
-      } catch (error) {
-        // One failing listener must not keep the event from the others.
-        setTimeout(() => {
-          throw error;
-        });
-      }
     }
   }
 }

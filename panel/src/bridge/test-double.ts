@@ -1,6 +1,7 @@
 // An in-memory native side for tests and the browser test harness: each command
 // is set up with a result, an error string or a function, optionally delayed, and
 // every call is recorded in order.
+import { EventListeners } from "./event-listeners";
 import { NativeError, type EventHandler, type Transport, type Unsubscribe } from "./transport";
 
 export interface CommandSetup {
@@ -26,7 +27,7 @@ export interface TestBridgeConfig {
 export class InMemoryBridge implements Transport {
   readonly calls: RecordedCall[] = [];
   private readonly setups = new Map<string, CommandSetup>();
-  private readonly listeners = new Map<string, Set<EventHandler>>();
+  private readonly listeners = new EventListeners();
 
   constructor(config: TestBridgeConfig = {}) {
     for (const [command, setup] of Object.entries(config.commands ?? {})) {
@@ -69,25 +70,16 @@ export class InMemoryBridge implements Transport {
   }
 
   listen(event: string, handler: EventHandler): Unsubscribe {
-    let handlers = this.listeners.get(event);
-    if (!handlers) {
-      handlers = new Set();
-      this.listeners.set(event, handlers);
-    }
-    const entry: EventHandler = (payload) => handler(payload);
-    handlers.add(entry);
-    return () => {
-      handlers.delete(entry);
-    };
+    return this.listeners.add(event, handler);
   }
 
   /** Pushes an event to the page as the native side would. */
   emit(event: string, payload: unknown = null): void {
     const copy = payload === undefined ? null : JSON.parse(JSON.stringify(payload));
-    for (const handler of [...(this.listeners.get(event) ?? [])]) handler(copy);
+    this.listeners.deliver(event, copy);
   }
 
   listenerCount(event: string): number {
-    return this.listeners.get(event)?.size ?? 0;
+    return this.listeners.count(event);
   }
 }
