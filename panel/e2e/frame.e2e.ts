@@ -1,6 +1,7 @@
 // Loads the built page in Debian's Chromium under the page's content security
 // policy, with the native side played by the in-memory bridge, and checks the
 // frame, its banners, link handling and activation. Saves a screenshot.
+import { readFileSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -15,19 +16,8 @@ const distDir = join(panelDir, "dist");
 const screenshotDir = join(panelDir, "..", "build", "screenshots");
 const executablePath = process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium";
 
-// The policy the native hosts send with the page.
-const CSP = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self'",
-  "img-src 'self' data: https:",
-  "font-src 'self' data:",
-  "connect-src 'self'",
-  "frame-src 'none'",
-  "object-src 'none'",
-  "base-uri 'none'",
-  "form-action 'none'",
-].join("; ");
+// The policy the native hosts send with the page: the one file they embed.
+const CSP = readFileSync(join(panelDir, "content-security-policy.txt"), "utf8").trim();
 
 const FILES: Record<string, string> = {
   "/": "index.html",
