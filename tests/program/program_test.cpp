@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "program/fake_tray_host.h"
 #include "program/running_program.h"
 #include "tools/child_process.h"
 
@@ -160,6 +161,81 @@ TEST(Program, ClosingWithTheTrayOffEndsTheProgram) {
   program.request_close();
   EXPECT_EQ(program.wait_for_exit(), 0);
   EXPECT_TRUE(eventually([] { return quorvel_windows().empty(); }));
+}
+
+TEST(Program, TheTrayItemRegistersOnceAndItsMenuWorksOverTheBus) {
+  FakeTrayHost tray_host;
+  ProgramHome home;
+  RunningProgram program(home);
+  ASSERT_TRUE(program.wait_until_ready());
+  ASSERT_TRUE(eventually([&] { return tray_host.registrations().size() == 1; })) << "no tray item registered";
+  EXPECT_EQ(launch_again(home, {}).exit_code, 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(tray_host.registrations().size(), 1u) << "a second launch made a second tray item";
+  const std::string item = tray_host.registrations()[0];
+  const std::string menu_path = "/StatusNotifierItem/Menu";
+
+  const std::string layout = call_bus(item, menu_path, "com.canonical.dbusmenu", "GetLayout", "(0, -1, @as [])");
+  const auto show = layout.find("'Show quorvel'");
+  const auto settings = layout.find("'Settings…'");
+  const auto separator = layout.find("'separator'");
+  const auto quit = layout.find("'Quit quorvel'");
+  ASSERT_NE(quit, std::string::npos) << layout;
+  EXPECT_TRUE(show < settings && settings < separator && separator < quit) << layout;
+
+  // The icon's activation brings a hidden panel back.
+  program.request_close();
+  ASSERT_TRUE(eventually([&] { return !program.window_viewable(); }));
+  call_bus(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "(0, 0)");
+  EXPECT_TRUE(eventually([&] { return program.window_viewable(); }));
+
+  // "Settings…" (entry 2) shows the panel and tells the page.
+  call_bus(item, menu_path, "com.canonical.dbusmenu", "Event", "(2, 'clicked', <''>, uint32 0)");
+  EXPECT_TRUE(program.wait_for_event("open-settings"));
+
+  // Turning the tray off from the page takes the item off the bus.
+  program.evaluate(R"js(
+      window.webkit.messageHandlers.quorvel.postMessage(
+          JSON.stringify({ id: 900001, cmd: "set_tray", args: { enabled: false } }));
+      return null;)js");
+  EXPECT_TRUE(eventually([&] { return !bus_name_owned(item); })) << "the tray item stayed";
+  program.evaluate(R"js(
+      window.webkit.messageHandlers.quorvel.postMessage(
+          JSON.stringify({ id: 900002, cmd: "set_tray", args: { enabled: true } }));
+      return null;)js");
+  ASSERT_TRUE(eventually([&] { return tray_host.registrations().size() == 2; }));
+
+  // "Quit quorvel" (entry 4) ends the program with 0.
+  call_bus(tray_host.registrations()[1], menu_path, "com.canonical.dbusmenu", "Event", "(4, 'clicked', <''>, uint32 0)");
+  EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+TEST(Program, AnInstalledProgramTakesSignInLinksThroughXdgOpen) {
+  ProgramHome home;
+  const std::filesystem::path prefix = home.folder / "prefix";
+  auto env = home.env();
+  env["XDG_DATA_HOME"] = (prefix / "share").string();
+  const ChildRun installed =
+      run_child("bash", {QUORVEL_SOURCE_DIR "/scripts/install.sh", QUORVEL_BUILD_DIR, prefix.string()}, "", env, 60s);
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_EQ(installed.err, "");
+  for (const char* file : {"bin/quorvel", "share/icons/hicolor/128x128/apps/quorvel.png",
+                           "share/icons/hicolor/scalable/apps/quorvel.svg"}) {
+    EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
+  }
+  const std::string entry = read_text(prefix / "share/applications/quorvel.desktop");
+  EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/quorvel;\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=\"" + (prefix / "bin/quorvel").string() + "\" %u\n"), std::string::npos) << entry;
+
+  RunningProgram program(home);
+  ASSERT_TRUE(program.wait_until_ready());
+  // The browser's hand-over: the desktop's default handler starts the installed program,
+  // which hands the link to the one already running.
+  const ChildRun opened = run_child("xdg-open", {"quorvel://auth/callback?code=from-browser"}, "", env, 30s);
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
+  ASSERT_TRUE(program.wait_for_event("auth-callback")) << "the link did not reach the page";
+  EXPECT_EQ(events_named(program, "auth-callback"), std::vector<Json>{"quorvel://auth/callback?code=from-browser"});
+  EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
 }
 
 TEST(Program, TerminationSignalsEndTheProgramCleanly) {

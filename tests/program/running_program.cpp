@@ -193,6 +193,36 @@ WindowFacts RunningProgram::window_facts() const {
   return facts;
 }
 
+std::string call_bus(const std::string& destination, const std::string& path, const std::string& interface_name,
+                     const std::string& method, const std::string& arguments) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) return std::string("error: ") + (error ? error->message : "no session bus");
+  GVariant* parameters = g_variant_parse(nullptr, arguments.c_str(), nullptr, nullptr, &error);
+  GVariant* reply = nullptr;
+  if (parameters) {
+    reply = g_dbus_connection_call_sync(bus, destination.c_str(), path.c_str(), interface_name.c_str(),
+                                        method.c_str(), parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+                                        &error);
+  }
+  g_object_unref(bus);
+  if (!reply) {
+    std::string message = std::string("error: ") + (error ? error->message : "no reply");
+    if (error) g_error_free(error);
+    return message;
+  }
+  gchar* text = g_variant_print(reply, FALSE);
+  std::string out = text;
+  g_free(text);
+  g_variant_unref(reply);
+  return out;
+}
+
+bool bus_name_owned(const std::string& name) {
+  return call_bus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                  "('" + name + "',)") == "(true,)";
+}
+
 std::vector<unsigned long> quorvel_windows() {
   XDisplay x;
   if (!x.display) return {};
@@ -206,6 +236,12 @@ Json RunningProgram::evaluate(const std::string& script) const {
 
 Json RunningProgram::send(const Json& message) const {
   return Json::parse(seam_call("Send", g_variant_new("(s)", message.dump().c_str())));
+}
+
+std::optional<long long> RunningProgram::first_request_ms() const {
+  const Json when = Json::parse(seam_call("FirstRequest", nullptr));
+  if (!when.is_number()) return std::nullopt;
+  return when.get<long long>();
 }
 
 Json RunningProgram::events() const { return Json::parse(seam_call("Events", nullptr)); }

@@ -59,6 +59,9 @@ class RunningProgram {
   Json send(const Json& message) const;
   // [[name, payload], …] of every event emitted so far.
   Json events() const;
+  // Steady-clock milliseconds when the page's first command reached the program.
+  std::optional<long long> first_request_ms() const;
+
   // Waits until an event of that name has been emitted at least `count` times.
   bool wait_for_event(const std::string& name, std::size_t count = 1,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -74,6 +77,14 @@ class RunningProgram {
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
 };
+
+// One method call on the session bus; the reply as text (GVariant's printed form), or the
+// error's message after "error: ".
+std::string call_bus(const std::string& destination, const std::string& path, const std::string& interface_name,
+                     const std::string& method, const std::string& arguments = "()");
+
+// Whether some connection owns the name on the session bus.
+bool bus_name_owned(const std::string& name);
 
 // Every top-level window titled "quorvel" on the display, whoever owns it.
 std::vector<unsigned long> quorvel_windows();

@@ -32,6 +32,7 @@ void PageChannel::close() {
 }
 
 void PageChannel::handle_request(std::string_view text, bridge::Registry& registry) {
+  if (!first_request_at_) first_request_at_ = std::chrono::steady_clock::now();
   session_.handle_line(text, registry);
 }
 

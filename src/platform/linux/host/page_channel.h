@@ -4,9 +4,11 @@
 // commands go on to the runtime); answers and events, from whatever thread they come, are
 // handed to the page on the UI thread. The wire format is the one quorvel-bridge speaks.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -31,6 +33,9 @@ class PageChannel : public bridge::EventSink {
 
   // Answers and events that arrive later are dropped (the page is going away).
   void close();
+
+  // When the page's first request arrived (steady clock), for the start-up benchmark.
+  std::optional<std::chrono::steady_clock::time_point> first_request_at() const { return first_request_at_; }
 
   // Sees every event as it is emitted (the test seam keeps them for a test to read).
   using EventObserver = std::function<void(const std::string& name, const Json& payload)>;
@@ -61,6 +66,7 @@ class PageChannel : public bridge::EventSink {
   LineBuffer buffer_;
   std::ostream out_;
   bridge::StdioSession session_;
+  std::optional<std::chrono::steady_clock::time_point> first_request_at_;
   std::mutex observer_mutex_;
   EventObserver observer_;
 };

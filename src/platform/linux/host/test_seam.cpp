@@ -12,6 +12,7 @@ constexpr char kIntrospection[] = R"xml(<node>
     <method name="Send"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Evaluate"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
     <method name="Events"><arg type="s" direction="out"/></method>
+    <method name="FirstRequest"><arg type="s" direction="out"/></method>
   </interface>
 </node>)xml";
 
@@ -65,6 +66,13 @@ void TestSeam::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar
       text = dump(seam->events_);
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text.c_str()));
+    return;
+  }
+  if (std::strcmp(method, "FirstRequest") == 0) {
+    const auto at = seam->channel_.first_request_at();
+    const Json when = at ? Json(std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count())
+                         : Json(nullptr);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", dump(when).c_str()));
     return;
   }
   const gchar* argument = nullptr;

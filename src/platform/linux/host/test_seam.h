@@ -5,6 +5,8 @@
 //                                 test-command event and answers what test_result brings back
 //   Evaluate(s script) → s json   runs a script in the page, answers its value as JSON
 //   Events() → s json             every event emitted so far, as [[name, payload], …]
+//   FirstRequest() → s json       steady-clock milliseconds when the page's first command
+//                                 arrived (null before), comparable across processes
 
 #include <gio/gio.h>
 
