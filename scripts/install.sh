@@ -19,8 +19,13 @@ for png in icons/*x*.png; do
 done
 install -D -m 0644 icons/quorvel.svg "$prefix/share/icons/hicolor/scalable/apps/quorvel.svg"
 
-# Exec quoting of the desktop entry format: inside double quotes, with " ` $ \ escaped.
-exec_path=$(printf '%s' "$prefix/bin/quorvel" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')
+# A plain path goes into Exec as it is (simple launchers, xdg-open among them, take the
+# first word literally); one with reserved characters is quoted as the desktop entry
+# format says: inside double quotes, " ` $ \ escaped, then backslashes doubled.
+exec_path="$prefix/bin/quorvel"
+if [[ "$exec_path" =~ [^A-Za-z0-9/._+-] ]]; then
+  exec_path="\"$(printf '%s' "$exec_path" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')\""
+fi
 applications="$prefix/share/applications"
 mkdir -p "$applications"
 cat >"$applications/quorvel.desktop" <<ENTRY
@@ -28,7 +33,7 @@ cat >"$applications/quorvel.desktop" <<ENTRY
 Type=Application
 Name=quorvel
 Comment=The note panel and insert shortcut for practice management systems
-Exec="$exec_path" %u
+Exec=$exec_path %u
 Icon=quorvel
 Terminal=false
 Categories=Office;MedicalSoftware;

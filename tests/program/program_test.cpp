@@ -153,6 +153,40 @@ TEST(Program, ClosingWithTheTrayOnHidesAndASecondLaunchBringsThePanelBack) {
   EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
 }
 
+TEST(Program, DockingReservesTheScreenEdgeUntilThePanelHides) {
+  ProgramHome home;
+  RunningProgram program(home);
+  ASSERT_TRUE(program.wait_until_ready());
+  EXPECT_TRUE(program.strut().empty());
+
+  // The session's screen is 1280 x 800 with nothing else reserving space.
+  program.post_command("set_dock", {{"mode", "right"}});
+  ASSERT_TRUE(eventually([&] { return !program.strut().empty(); })) << "no strut after docking right";
+  const std::vector<long> right = program.strut();
+  EXPECT_EQ(right[1], 380) << "reserves 380 pixels at the right edge";
+  EXPECT_EQ(right[6], 0);
+  EXPECT_EQ(right[7], 799);
+  EXPECT_TRUE(eventually([&] { return program.frame() == std::vector<int>{900, 0, 1280, 800}; }))
+      << "frame " << ::testing::PrintToString(program.frame());
+
+  program.post_command("set_dock", {{"mode", "left"}});
+  ASSERT_TRUE(eventually([&] { return !program.strut().empty() && program.strut()[0] == 380; }));
+  EXPECT_EQ(program.strut()[1], 0);
+  EXPECT_TRUE(eventually([&] { return program.frame() == std::vector<int>{0, 0, 380, 800}; }))
+      << "frame " << ::testing::PrintToString(program.frame());
+  EXPECT_NE(read_text(home.settings_file()).find("\"dock\": \"left\""), std::string::npos);
+
+  // Hidden to the tray, the panel gives the edge back; shown again, it takes it again.
+  program.request_close();
+  EXPECT_TRUE(eventually([&] { return program.strut().empty(); })) << "the strut stayed while hidden";
+  EXPECT_EQ(launch_again(home, {}).exit_code, 0);
+  EXPECT_TRUE(eventually([&] { return !program.strut().empty(); })) << "no strut after showing again";
+
+  program.post_command("set_dock", {{"mode", "floating"}});
+  EXPECT_TRUE(eventually([&] { return program.strut().empty(); }));
+  EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
+}
+
 TEST(Program, ClosingWithTheTrayOffEndsTheProgram) {
   ProgramHome home;
   write_file(home.settings_file(), R"({"tray": false, "autostartInitialized": true})");
@@ -194,15 +228,9 @@ TEST(Program, TheTrayItemRegistersOnceAndItsMenuWorksOverTheBus) {
   EXPECT_TRUE(program.wait_for_event("open-settings"));
 
   // Turning the tray off from the page takes the item off the bus.
-  program.evaluate(R"js(
-      window.webkit.messageHandlers.quorvel.postMessage(
-          JSON.stringify({ id: 900001, cmd: "set_tray", args: { enabled: false } }));
-      return null;)js");
+  program.post_command("set_tray", {{"enabled", false}});
   EXPECT_TRUE(eventually([&] { return !bus_name_owned(item); })) << "the tray item stayed";
-  program.evaluate(R"js(
-      window.webkit.messageHandlers.quorvel.postMessage(
-          JSON.stringify({ id: 900002, cmd: "set_tray", args: { enabled: true } }));
-      return null;)js");
+  program.post_command("set_tray", {{"enabled", true}});
   ASSERT_TRUE(eventually([&] { return tray_host.registrations().size() == 2; }));
 
   // "Quit quorvel" (entry 4) ends the program with 0.
@@ -216,7 +244,7 @@ TEST(Program, AnInstalledProgramTakesSignInLinksThroughXdgOpen) {
   auto env = home.env();
   env["XDG_DATA_HOME"] = (prefix / "share").string();
   const ChildRun installed =
-      run_child("bash", {QUORVEL_SOURCE_DIR "/scripts/install.sh", QUORVEL_BUILD_DIR, prefix.string()}, "", env, 60s);
+      run_child("/bin/bash", {QUORVEL_SOURCE_DIR "/scripts/install.sh", QUORVEL_BUILD_DIR, prefix.string()}, "", env, 60s);
   ASSERT_EQ(installed.exit_code, 0) << installed.err;
   EXPECT_EQ(installed.err, "");
   for (const char* file : {"bin/quorvel", "share/icons/hicolor/128x128/apps/quorvel.png",
@@ -225,13 +253,13 @@ TEST(Program, AnInstalledProgramTakesSignInLinksThroughXdgOpen) {
   }
   const std::string entry = read_text(prefix / "share/applications/quorvel.desktop");
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/quorvel;\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("Exec=\"" + (prefix / "bin/quorvel").string() + "\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=" + (prefix / "bin/quorvel").string() + " %u\n"), std::string::npos) << entry;
 
   RunningProgram program(home);
   ASSERT_TRUE(program.wait_until_ready());
   // The browser's hand-over: the desktop's default handler starts the installed program,
   // which hands the link to the one already running.
-  const ChildRun opened = run_child("xdg-open", {"quorvel://auth/callback?code=from-browser"}, "", env, 30s);
+  const ChildRun opened = run_child("/usr/bin/xdg-open", {"quorvel://auth/callback?code=from-browser"}, "", env, 30s);
   EXPECT_EQ(opened.exit_code, 0) << opened.err;
   ASSERT_TRUE(program.wait_for_event("auth-callback")) << "the link did not reach the page";
   EXPECT_EQ(events_named(program, "auth-callback"), std::vector<Json>{"quorvel://auth/callback?code=from-browser"});

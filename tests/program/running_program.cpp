@@ -193,6 +193,54 @@ WindowFacts RunningProgram::window_facts() const {
   return facts;
 }
 
+std::vector<long> RunningProgram::strut() const {
+  std::vector<long> values;
+  XDisplay x;
+  if (!x.display) return values;
+  const auto windows = titled_quorvel(x.display, pid_);
+  if (windows.empty()) return values;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.display, windows.front(), XInternAtom(x.display, "_NET_WM_STRUT_PARTIAL", False), 0, 12,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data) {
+    const auto* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+std::vector<int> RunningProgram::frame() const {
+  XDisplay x;
+  if (!x.display) return {};
+  const auto windows = titled_quorvel(x.display, pid_);
+  if (windows.empty()) return {};
+  // The frame is the client's ancestor just below the root.
+  Window window = windows.front();
+  while (true) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x.display, window, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    window = parent;
+  }
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x.display, window, &attributes);
+  return {attributes.x, attributes.y, attributes.x + attributes.width + 2 * attributes.border_width,
+          attributes.y + attributes.height + 2 * attributes.border_width};
+}
+
+void RunningProgram::post_command(const std::string& command, const Json& args) const {
+  const Json message = {{"id", 900000 + static_cast<int>(std::hash<std::string>{}(command) % 1000)},
+                        {"cmd", command},
+                        {"args", args}};
+  evaluate("window.webkit.messageHandlers.quorvel.postMessage(" + Json(message.dump()).dump() + "); return null;");
+}
+
 std::string call_bus(const std::string& destination, const std::string& path, const std::string& interface_name,
                      const std::string& method, const std::string& arguments) {
   GError* error = nullptr;

@@ -53,6 +53,12 @@ class RunningProgram {
   std::vector<unsigned long> windows() const;
   bool window_viewable() const;
   WindowFacts window_facts() const;
+  // The panel's _NET_WM_STRUT_PARTIAL (twelve values), empty when it reserves nothing.
+  std::vector<long> strut() const;
+  // The panel's outer frame on the root window: left, top, right, bottom.
+  std::vector<int> frame() const;
+  // Hands one command to the program as the page would, without waiting for its answer.
+  void post_command(const std::string& command, const Json& args) const;
 
   // The test seam: Evaluate answers the script's value as JSON; Send a page message's reply.
   Json evaluate(const std::string& script) const;

@@ -113,6 +113,12 @@ struct Running {
 #endif
 };
 
+gboolean on_window_state(GtkWidget* window, GdkEventWindowState* event, gpointer) {
+  // Not maximizable: a window manager that ignores the hint gets the window back.
+  if (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) gtk_window_unmaximize(GTK_WINDOW(window));
+  return FALSE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   // The window itself stays until the program ends; closing either hides or quits.
   static_cast<Running*>(data)->lifecycle->close_requested();
@@ -170,6 +176,7 @@ Status set_up(Running& running, GApplication* app) {
   if (Status ready = running.lifecycle->setup(); !ready) return ready;
 
   g_signal_connect(running.window, "delete-event", G_CALLBACK(on_delete), &running);
+  g_signal_connect(running.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
   g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &running);
   g_unix_signal_add(SIGTERM, on_terminate, &running);
   g_unix_signal_add(SIGINT, on_terminate, &running);

@@ -93,6 +93,7 @@ X11PanelWindow::X11PanelWindow(GtkWindow* window, GdkMonitors& monitors) : windo
 }
 
 X11PanelWindow::~X11PanelWindow() {
+  if (strut_idle_ != 0) g_source_remove(strut_idle_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
   gdk_window_remove_filter(gdk_get_default_root_window(), on_root_event, this);
@@ -166,11 +167,14 @@ Rect X11PanelWindow::side_bar_query_position(SideBarEdge edge, const Rect& propo
 }
 
 void X11PanelWindow::side_bar_set_position(SideBarEdge edge, const Rect& rect) {
+  // Window managers keep normal windows out of reserved space, the panel's own included:
+  // the strut is written once the panel has been moved into place (the move that follows).
   GdkScreen* screen = gdk_screen_get_default();
-  write_strut(strut_for(edge, rect, gdk_screen_get_width(screen) * scale()));
+  pending_strut_ = strut_for(edge, rect, gdk_screen_get_width(screen) * scale());
 }
 
 void X11PanelWindow::side_bar_remove(std::uint32_t) {
+  pending_strut_.reset();
   write_strut(std::nullopt);
   gtk_window_unstick(window_);
 }
@@ -220,8 +224,13 @@ Rect X11PanelWindow::window_rect() {
 
 void X11PanelWindow::move(const Rect& rect) {
   // The rectangle is the outer frame, as on Windows: the client area is what is left once
-  // the window manager's decorations are taken off.
+  // the window manager's decorations are taken off. A panel already in place is not asked
+  // again: window managers push a moving window out of reserved space, its own included.
   const int s = scale();
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_)) && window_rect() == rect) {
+    flush_pending_strut();
+    return;
+  }
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
   int extra_width = 0, extra_height = 0;
   if (gdk && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
@@ -232,6 +241,27 @@ void X11PanelWindow::move(const Rect& rect) {
   }
   gtk_window_move(window_, rect.left / s, rect.top / s);
   gtk_window_resize(window_, std::max(1, rect.width() / s - extra_width), std::max(1, rect.height() / s - extra_height));
+  flush_pending_strut();
+}
+
+void X11PanelWindow::flush_pending_strut() {
+  if (!pending_strut_) return;
+  // GTK sends the move in its next layout pass; the strut follows it, so the window
+  // manager takes the move before it learns of the reserved space.
+  if (strut_idle_ == 0) {
+    strut_idle_ = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer self) -> gboolean {
+          auto* panel = static_cast<X11PanelWindow*>(self);
+          panel->strut_idle_ = 0;
+          if (panel->pending_strut_) {
+            panel->write_strut(panel->pending_strut_);
+            panel->pending_strut_.reset();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
 }
 
 void X11PanelWindow::set_topmost(std::optional<Rect> rect) {

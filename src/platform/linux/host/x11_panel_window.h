@@ -71,6 +71,7 @@ class X11PanelWindow final : public PanelWindow {
 
   int scale() const;
   void write_strut(const std::optional<Strut>& strut);
+  void flush_pending_strut();
   std::vector<Strut> other_struts() const;
 
   GtkWindow* window_;
@@ -78,6 +79,8 @@ class X11PanelWindow final : public PanelWindow {
   std::uint32_t style_ = 0;
   PanelMessageHandler* handler_ = nullptr;
   std::optional<Strut> strut_;
+  std::optional<Strut> pending_strut_;  // set by side_bar_set_position, written after move
+  guint strut_idle_ = 0;
 };
 
 }  // namespace quorvel::platform::linux_desktop
