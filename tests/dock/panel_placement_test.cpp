@@ -86,7 +86,7 @@ TEST_F(PanelPlacementTest, DockingRegistersQueriesRestoresTheWidthSetsAndMoves) 
   }
 }
 
-TEST_F(PanelPlacementTest, DockingAgainWhileDockedKeepsTheSideBarAndMovesToTheNewEdge) {
+TEST(PanelPlacementEdgeToEdge, DockingAgainWhileDockedKeepsTheSideBarAndMovesToTheNewEdge) {
   enum class Step { Right, Left, Show };
   struct Case {
     const char* name;
@@ -107,8 +107,10 @@ TEST_F(PanelPlacementTest, DockingAgainWhileDockedKeepsTheSideBarAndMovesToTheNe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    placement.remove_side_bar();
-    panel.clear_calls();
+    FakeMonitors monitors;
+    FakePanelWindow panel{monitors};
+    PanelPlacement placement{panel};
+    ASSERT_TRUE(placement.attach().ok());
     for (const Step step : c.steps) {
       if (step == Step::Show) {
         placement.show_panel();
