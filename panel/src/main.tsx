@@ -2,5 +2,6 @@ import "./styles/panel.css";
 import "./styles/header.css";
 import "./styles/settings.css";
 import { startPanel } from "./app/start";
+import { wrapDemo } from "./demo/handlers";
 
-void startPanel(window);
+void startPanel(window, { wrapDemo });
