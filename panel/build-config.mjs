@@ -21,6 +21,8 @@ const OVERRIDES = {
   backendPublicKey: "QUORVEL_BACKEND_PUBLIC_KEY",
   updateManifestUrl: "QUORVEL_UPDATE_MANIFEST_URL",
   updatePublicKey: "QUORVEL_UPDATE_PUBLIC_KEY",
+  docsUrl: "QUORVEL_DOCS_URL",
+  productUrl: "QUORVEL_PRODUCT_URL",
 };
 
 /** The whole record of one flavour: buildEnv plus every setting, checked. */
@@ -56,6 +58,12 @@ export function checkFlavour(record) {
       if (isLoopback(url.hostname)) throw new Error(`a prod build cannot use the loopback ${name} "${value}"`);
     }
   }
+  for (const name of ["docsUrl", "productUrl"]) {
+    // Both are opened in the user's browser, which only takes https links.
+    if (!/^https:\/\/[^/]+$/i.test(record[name])) {
+      throw new Error(`${OVERRIDES[name]} must be an https address without a path or trailing slash`);
+    }
+  }
   if (record.buildEnv === "prod") {
     for (const [name, value] of Object.entries(record)) {
       if (isPlaceholder(value)) {
@@ -82,6 +90,8 @@ export function pageConfig(env = process.env) {
     apiBase: record.webAppBaseUrl,
     supabaseUrl: record.backendUrl,
     supabaseAnonKey: record.backendPublicKey,
+    docsUrl: record.docsUrl,
+    productUrl: record.productUrl,
   };
 }
 

@@ -15,6 +15,8 @@ const REAL = {
   QUORVEL_BACKEND_URL: "https://auth.vetnotes.test",
   QUORVEL_BACKEND_PUBLIC_KEY: "sb_publishable_0123456789abcdefghijklmnopqrstuv",
   QUORVEL_UPDATE_MANIFEST_URL: "https://updates.vetnotes.test/linux/latest.json",
+  QUORVEL_DOCS_URL: "https://docs.vetnotes.test",
+  QUORVEL_PRODUCT_URL: "https://vetnotes.test",
 };
 
 describe("build flavours", () => {
@@ -24,6 +26,7 @@ describe("build flavours", () => {
     ["plain http", { QUORVEL_WEB_APP_BASE_URL: "http://app.vetnotes.test" }, /https webAppBaseUrl/],
     ["stand-in key", { QUORVEL_BACKEND_PUBLIC_KEY: "sb_publishable_standinservice00000000000000000" }, /backendPublicKey/],
     ["trailing slash", { QUORVEL_BACKEND_URL: "https://auth.vetnotes.test/" }, /must not end with a slash/],
+    ["docs page with a path", { QUORVEL_DOCS_URL: "https://docs.vetnotes.test/start" }, /QUORVEL_DOCS_URL must be an https/],
   ])("a prod build refuses a %s", (_name, change, reason) => {
     expect(() => buildFlavour({ QUORVEL_BUILD_ENV: "prod", ...REAL, ...change })).toThrow(reason);
   });
@@ -35,6 +38,8 @@ describe("build flavours", () => {
       apiBase: REAL.QUORVEL_WEB_APP_BASE_URL,
       supabaseUrl: REAL.QUORVEL_BACKEND_URL,
       supabaseAnonKey: REAL.QUORVEL_BACKEND_PUBLIC_KEY,
+      docsUrl: REAL.QUORVEL_DOCS_URL,
+      productUrl: REAL.QUORVEL_PRODUCT_URL,
     });
   });
 
