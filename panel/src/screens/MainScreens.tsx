@@ -9,9 +9,7 @@ export function MainScreens() {
   return (
     <div class="screen">
       <header class="header">
-        <span class="logo">
-          quorvel
-        </span>
+        <h1 class="logo">quorvel</h1>
         <button
           type="button"
           class="icon-button"
