@@ -1,4 +1,5 @@
 import "./styles/panel.css";
+import { panelHooks } from "./app/plugins";
 import { startPanel } from "./app/start";
 
-void startPanel(window);
+void startPanel(window, panelHooks);
