@@ -12,7 +12,7 @@ import {
   startTestPanel,
   stopTestPanel,
   type TestPanel,
-} from "../support/panel";
+} from "../support/insert-panel";
 
 afterEach(stopTestPanel);
 

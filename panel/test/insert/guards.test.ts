@@ -2,7 +2,7 @@
 // sequences of presses with their times, driven through the whole page.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { pageStorage } from "../../src/storage/holder";
-import { COMBO, fieldTarget, opaqueTarget, planCursor, startTestPanel, stopTestPanel } from "../support/panel";
+import { COMBO, fieldTarget, opaqueTarget, planCursor, startTestPanel, stopTestPanel } from "../support/insert-panel";
 
 afterEach(stopTestPanel);
 
