@@ -8,5 +8,8 @@ export const panelHooks: PanelHooks = {
   shortcutFlow: (services) => shortcutPress(insertDepsOf(services)),
   handlers: (services) => ({
     ...insertHandlers(insertDepsOf(services)),
+    // Which patient the practice program shows would come from its window title;
+    // no program has a reader for that yet, so the note view's check stays "unknown".
+    getPagePatientName: () => ({ name: null }),
   }),
 };

@@ -159,7 +159,7 @@ export function shortcutPress(deps: InsertDeps): Promise<void> {
 
     if (target.kind !== "field" && target.kind !== "opaque") {
       // Nothing to type into: the text goes on the clipboard for a paste by hand.
-      const copied = (await deps.native.copyText(choice.text)) === true;
+      const copied = (await deps.native.copyText(choice.text)) !== false;
       const reason = targetReason(target);
       const badge = attempt.badgeFor(reason, copied);
       return { next: await attempt.finish({ ok: false, reason }, copied, badge, deps.now()), value: undefined };

@@ -4,6 +4,7 @@ import { vi } from "vitest";
 import type { RunningPanel } from "../../src/app/bootstrap";
 import { panelHooks } from "../../src/app/plugins";
 import { startPanel } from "../../src/app/start";
+import type { HandlerTable } from "../../src/messages/dispatcher";
 import type { HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
 import { pageStorage } from "../../src/storage/holder";
@@ -43,10 +44,17 @@ export interface TestPanel {
 
 let running: RunningPanel | null = null;
 
-export async function startTestPanel(overrides: Record<string, CommandSetup> = {}): Promise<TestPanel> {
+export async function startTestPanel(
+  overrides: Record<string, CommandSetup> = {},
+  /** Stand-ins for message groups another part of the page answers. */
+  extraHandlers: HandlerTable = {},
+): Promise<TestPanel> {
   document.body.innerHTML = '<div id="root"></div>';
   host.__quorvelTestBridge = { commands: { ...baseCommands(), ...overrides } };
-  running = await startPanel(window, panelHooks);
+  running = await startPanel(window, {
+    ...panelHooks,
+    handlers: (services) => ({ ...panelHooks.handlers?.(services), ...extraHandlers }),
+  });
   if (!running) throw new Error("the page did not start");
   const panel = running;
   const bridge = host.__quorvelTestBridge.bridge as InMemoryBridge;
