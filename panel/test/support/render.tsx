@@ -17,13 +17,13 @@ export function unmountAll(): void {
 }
 
 /** Polls until the check passes (or throws its last failure after a second). */
-export async function waitFor<T>(check: () => T, timeoutMs = 1000): Promise<T> {
+export async function waitFor<T>(check: () => T | Promise<T>, timeoutMs = 1000): Promise<T> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     try {
       let value!: T;
       await act(async () => {
-        value = check();
+        value = await check();
       });
       return value;
     } catch (error) {
