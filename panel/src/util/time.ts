@@ -30,15 +30,27 @@ export function dayGroup(value: unknown, now: Date = new Date()): DayGroup {
   return days === 1 ? "Yesterday" : "Earlier";
 }
 
-const clock = (date: Date) => date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+// Formatters are made once: building one per row costs more than the row itself.
+let formats: { zone: string; clock: Intl.DateTimeFormat; day: Intl.DateTimeFormat; dayYear: Intl.DateTimeFormat } | null = null;
+function format() {
+  // The user's zone can change while the panel runs; its winter and summer
+  // offsets tell it apart cheaply.
+  const zone = `${new Date(2000, 0, 1).getTimezoneOffset()}/${new Date(2000, 6, 1).getTimezoneOffset()}`;
+  if (formats?.zone !== zone) {
+    formats = {
+      zone,
+      clock: new Intl.DateTimeFormat(undefined, { hour: "numeric", minute: "2-digit" }),
+      day: new Intl.DateTimeFormat(undefined, { weekday: "short", month: "short", day: "numeric" }),
+      dayYear: new Intl.DateTimeFormat(undefined, { weekday: "short", month: "short", day: "numeric", year: "numeric" }),
+    };
+  }
+  return formats;
+}
+
+const clock = (date: Date) => format().clock.format(date);
 
 function dateLabel(date: Date, now: Date): string {
-  return date.toLocaleDateString(undefined, {
-    weekday: "short",
-    month: "short",
-    day: "numeric",
-    ...(date.getFullYear() === now.getFullYear() ? {} : { year: "numeric" }),
-  });
+  return (date.getFullYear() === now.getFullYear() ? format().day : format().dayYear).format(date);
 }
 
 /** Time of day for today and yesterday, else the short date; empty when unreadable. */

@@ -230,6 +230,10 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     }
   };
 
+  // Rows that skip a re-render keep their first callback; it reaches the latest rules.
+  const latestActivate = useRef(activate);
+  latestActivate.current = activate;
+
   const moveHighlight = (step: 1 | -1) => {
     const options = shown.options;
     if (options.length === 0) return;
@@ -287,6 +291,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         key={option.key}
         option={option}
         highlighted={highlight === option.key}
+        animate={animate}
         onActivate={() => activate(option)}
       />
     ) : (
@@ -295,14 +300,15 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         option={option}
         inserted={inserted.has(option.item.id)}
         highlighted={highlight === option.key}
-        onActivate={() => activate(option)}
+        animate={animate}
+        onActivate={() => latestActivate.current(option)}
       />
     );
 
   const rows = (
     <div
       id={LIST_ID}
-      class={`list-rows ${fade % 2 === 0 ? "fade-a" : "fade-b"}${animate ? " animate" : ""}`}
+      class={`list-rows ${fade % 2 === 0 ? "fade-a" : "fade-b"}`}
       role="listbox"
       aria-label="Notes"
       ref={listBox}
