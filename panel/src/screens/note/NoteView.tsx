@@ -217,7 +217,7 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
 
   const pickedVisible = useRef(false);
   const makeNext = async (id: string, rowVisible: boolean) => {
-    if (!cursor) return;
+    if (!cursor || (cursor.nextIndex !== null && cursor.sections[cursor.nextIndex]?.id === id)) return;
     const answer = await sendMessage({ type: "setNextSection", sectionId: id });
     if (isErrorResult(answer)) return;
     pickedVisible.current = rowVisible;
