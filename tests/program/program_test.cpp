@@ -89,6 +89,10 @@ TEST(Program, ThePageReachesNoNetworkAndNoOtherPageDirectly) {
         setTimeout(() => resolve("no refusal"), 5000);
       });)js"),
             "refused by frame-src");
+  // The page's own fetch goes through http_fetch, whose allow list names what it refuses.
+  const Json refused = program.evaluate(
+      "try { await fetch('https://example.org/data'); return 'fetched'; } catch (e) { return e.message; }");
+  EXPECT_NE(refused.get<std::string>().find("https://example.org/data"), std::string::npos) << refused;
   // Navigating away is refused and a link to a new window opens nothing.
   program.evaluate("location.href = 'https://example.org/'; return null");
   program.evaluate(R"js(
