@@ -37,11 +37,7 @@ void register_about_commands(bridge::Registry& registry, app::Services& services
   // Both arguments are decoded first, so malformed calls are refused like any other.
   registry.add("test_result", bridge::RunsOn::UiThread,
                {bridge::string_arg("id"), bridge::any_arg("result")},
-               [&services](const Json& args) -> bridge::Answer {
-                 if (!services.test_results) return fail(std::string(kTestSeamOffMessage));
-                 services.test_results(args["id"].get<std::string>(), args["result"]);
-                 return Json(nullptr);
-               });
+               [](const Json&) -> bridge::Answer { return fail(std::string(kTestSeamOffMessage)); });
 }
 
 }  // namespace quorvel::about

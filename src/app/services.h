@@ -3,9 +3,7 @@
 // the page never sends. Each subsystem adds its own member here and its construction to
 // start_services(); threads it starts are stopped in shutdown_services().
 
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "bridge/events.h"
 #include "dock/child_subclassing.h"
@@ -45,9 +43,6 @@ struct Services {
   // The panel's child windows get its subclass a little after start; after the placement,
   // so it is cancelled before the placement goes.
   std::unique_ptr<dock::DelayedChildSubclassing> child_subclassing = nullptr;
-  // The test seam's receiver of test_result; only test and dev builds of the program set
-  // it, and without it test_result refuses every call.
-  std::function<void(const std::string& id, const Json& result)> test_results;
 };
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events);

@@ -4,6 +4,8 @@
 
 namespace quorvel::app {
 
+inline constexpr char kNoSettingsStore[] = "the settings are not available";
+
 std::vector<platform::TrayMenuItem> tray_menu() {
   return {{kTrayShow, "Show quorvel"}, {kTraySettings, "Settings\u2026"}, {"", ""}, {kTrayQuit, "Quit quorvel"}};
 }
@@ -30,7 +32,7 @@ void add_tray_commands(bridge::Registry& registry, settings::SettingsStore* stor
                        platform::Shell* shell, TrayActions actions) {
   registry.add("set_tray", bridge::RunsOn::UiThread, {bridge::bool_arg("enabled")},
                [store, shell, actions = std::move(actions)](const Json& args) -> bridge::Answer {
-                 if (store == nullptr) return fail(settings::kSettingsUnavailable);
+                 if (store == nullptr) return fail(kNoSettingsStore);
                  const bool enabled = args.at("enabled").get<bool>();
                  if (Status saved = settings::save_tray(*store, enabled); !saved) return fail(saved.error());
                  if (shell == nullptr) return Json(nullptr);

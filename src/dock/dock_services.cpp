@@ -7,6 +7,8 @@
 
 namespace quorvel::dock {
 
+inline constexpr char kNoSettingsStore[] = "the settings are not available";
+
 void start_docking(app::Services& services) {
   platform::Platform& platform = services.platform;
   if (!platform.panel_window) return;
@@ -30,7 +32,7 @@ void stop_docking(app::Services& services) {
 void register_dock_commands(bridge::Registry& registry, app::Services& services) {
   settings::SettingsStore* store = services.settings.get();
   add_dock_commands(registry, services.placement.get(), [store](DockMode mode) -> Status {
-    if (store == nullptr) return fail(settings::kSettingsUnavailable);
+    if (store == nullptr) return fail(kNoSettingsStore);
     auto saved = settings::save_dock(*store, dock_mode_name(mode));
     if (!saved) return fail(saved.error());
     return Status::success();

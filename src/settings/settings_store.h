@@ -16,8 +16,6 @@
 namespace quorvel::settings {
 
 inline constexpr char kSettingsLockPoisoned[] = "settings lock poisoned";
-// Answered by setting commands on a desktop without system services.
-inline constexpr char kSettingsUnavailable[] = "the settings are not available";
 
 class SettingsStore {
  public:

@@ -166,13 +166,13 @@ Status set_up(Running& running, GApplication* app) {
 
   running.services = app::start_services(*running.platform, *running.channel);
   running.lifecycle = std::make_unique<app::Lifecycle>(*running.services, running.shell);
-#ifdef QUORVEL_TEST_SEAM
-  running.test_seam = std::make_unique<TestSeam>(g_application_get_dbus_connection(app), *running.web_view,
-                                                 *running.channel, *running.services);
-#endif
   app::register_commands(running.registry, *running.services);
   app::add_tray_commands(running.registry, running.services->settings.get(), &running.shell,
                          running.lifecycle->tray_actions());
+#ifdef QUORVEL_TEST_SEAM
+  running.test_seam = std::make_unique<TestSeam>(g_application_get_dbus_connection(app), *running.web_view,
+                                                 *running.channel, *running.services, running.registry);
+#endif
   if (Status ready = running.lifecycle->setup(); !ready) return ready;
 
   g_signal_connect(running.window, "delete-event", G_CALLBACK(on_delete), &running);

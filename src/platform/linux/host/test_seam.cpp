@@ -20,16 +20,19 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 
 }  // namespace
 
-TestSeam::TestSeam(GDBusConnection* bus, PanelWebView& web_view, PageChannel& channel, app::Services& services)
+TestSeam::TestSeam(GDBusConnection* bus, PanelWebView& web_view, PageChannel& channel, app::Services& services,
+                   bridge::Registry& registry)
     : bus_(bus), web_view_(web_view), channel_(channel), services_(services) {
   channel_.set_event_observer([this](const std::string& name, const Json& payload) {
     std::lock_guard lock(mutex_);
     events_.push_back(Json::array({name, payload}));
   });
-  services_.test_results = [this](const std::string& id, const Json& result) {
-    // test_result runs on the UI thread, like the bus's method calls.
-    deliver_result(id, result);
-  };
+  // test_result runs on the UI thread, like the bus's method calls.
+  registry.add("test_result", bridge::RunsOn::UiThread, {bridge::string_arg("id"), bridge::any_arg("result")},
+               [this](const Json& args) -> bridge::Answer {
+                 deliver_result(args["id"].get<std::string>(), args["result"]);
+                 return Json(nullptr);
+               });
   static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
   if (bus_) {
@@ -40,7 +43,6 @@ TestSeam::TestSeam(GDBusConnection* bus, PanelWebView& web_view, PageChannel& ch
 }
 
 TestSeam::~TestSeam() {
-  services_.test_results = nullptr;
   channel_.set_event_observer(nullptr);
   if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
   for (auto& [id, invocation] : waiting_) {

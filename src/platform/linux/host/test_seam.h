@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/services.h"
+#include "bridge/registry.h"
 #include "bridge/json.h"
 #include "platform/linux/host/page_channel.h"
 #include "platform/linux/host/panel_web_view.h"
@@ -26,8 +27,10 @@ inline constexpr char kTestSeamInterface[] = "app.quorvel.TestSeam";
 
 class TestSeam {
  public:
-  // UI thread. Opens the seam and the test_result path of `services`.
-  TestSeam(GDBusConnection* bus, PanelWebView& web_view, PageChannel& channel, app::Services& services);
+  // UI thread. Opens the seam and replaces the closed test_result of the registry with
+  // the one that brings the page's replies back; call after the commands are registered.
+  TestSeam(GDBusConnection* bus, PanelWebView& web_view, PageChannel& channel, app::Services& services,
+           bridge::Registry& registry);
   ~TestSeam();
   TestSeam(const TestSeam&) = delete;
   TestSeam& operator=(const TestSeam&) = delete;
