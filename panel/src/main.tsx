@@ -1,4 +1,5 @@
 import "./styles/panel.css";
+import { pageHooks } from "./app/page-hooks";
 import { startPanel } from "./app/start";
 
-void startPanel(window);
+void startPanel(window, pageHooks);
