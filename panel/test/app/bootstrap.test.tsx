@@ -26,14 +26,26 @@ const baseCommands = (): Record<string, CommandSetup> => ({
 
 let running: RunningPanel | null = null;
 
+// The frame shows the panel screen to a signed-in user with a practice.
+const signedIn = {
+  getAuthState: () => ({
+    signedIn: true, email: "vet@clinic.test", displayName: null, avatarUrl: null, practice: "personal", practices: [],
+  }),
+};
+
 async function start(overrides: Record<string, CommandSetup> = {}, hooks: PanelHooks = {}) {
   host.__quorvelTestBridge = { commands: { ...baseCommands(), ...overrides } };
-  running = await startPanel(window, hooks);
+  running = await startPanel(window, {
+    ...hooks,
+    handlers: (services) => ({ ...signedIn, ...hooks.handlers?.(services) }),
+  });
   await settle();
   return { panel: running, bridge: host.__quorvelTestBridge.bridge as InMemoryBridge };
 }
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const settle = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+};
 const root = () => document.getElementById("root")!;
 const text = () => root().textContent ?? "";
 const button = (label: string) =>
