@@ -92,9 +92,7 @@ export function SignInScreen() {
           <input type="password" name="password" autoComplete="current-password" required disabled={busy}
             value={password} onInput={(event) => setPassword(event.currentTarget.value)} />
         </label>
-        <p class="form-error" role="alert">
-          {error}
-        </p>
+        <p class="form-error">{error && <span role="alert">{error}</span>}</p>
         <button type="submit" class="button button-primary" disabled={busy}>
           {running === "password" ? "Signing in…" : "Sign in"}
         </button>
