@@ -1,4 +1,5 @@
-// Benchmarks of the page: `sections` on a 100,000-character note, and the size of
+// Benchmarks of the page: `sections` on a 100,000-character note, the notes data
+// served from memory, and the size of
 // the built panel.js (minified and gzipped).
 import { build } from "esbuild";
 import { execFileSync } from "node:child_process";
@@ -11,18 +12,20 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const meta = join(root, "build-meta");
 mkdirSync(meta, { recursive: true });
 
-const benchFile = join(meta, "sections.bench.mjs");
-await build({
-  absWorkingDir: root,
-  entryPoints: ["bench/sections.bench.ts"],
-  outfile: benchFile,
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  minify: true,
-  logLevel: "warning",
-});
-await import(pathToFileURL(benchFile).href);
+for (const name of ["sections", "data"]) {
+  const benchFile = join(meta, `${name}.bench.mjs`);
+  await build({
+    absWorkingDir: root,
+    entryPoints: [`bench/${name}.bench.ts`],
+    outfile: benchFile,
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    minify: true,
+    logLevel: "warning",
+  });
+  await import(pathToFileURL(benchFile).href);
+}
 
 const script = join(root, "dist", "panel.js");
 execFileSync(process.execPath, [join(root, "scripts", "build.mjs")], { stdio: "inherit" });
