@@ -55,31 +55,34 @@ async function storedSession(email: string): Promise<string> {
 }
 
 async function open(options: { session?: string; onOpen?: (url: string, page: Page) => void } = {}) {
-  let page!: Page;
-  const opened = await openPage(
-    harness.context,
-    {
-      app_info: { result: { version: "1.0.1", buildEnv: "test", scheme: "quorvel" } },
-      prefs_load: { result: { noteMode: "sections", hideInserted: true } },
-      session_get: { result: options.session ?? null },
-      session_set: { result: null },
-      session_delete: { result: null },
-      prefs_save: { result: null },
-      hotkey_status: { result: { combo: "Ctrl+Shift+E", active: true, conflict: false, allowlist: [] } },
-      clear_clipboard: { result: null },
-      set_panel_activatable: { result: null },
-      test_result: { result: null },
-    },
-    {
-      http_fetch: httpFetch,
-      open_external: (args) => {
-        options.onOpen?.(String(args.url), page);
-        return null;
-      },
-    },
-  );
-  page = opened.page;
+  const opened = await openPage(harness.context);
+  const { page } = opened;
   pages.push(page);
+  // The native side, played here: the HTTP route to the stand-in and the browser.
+  await page.exposeFunction("__hostHttpFetch", httpFetch);
+  await page.exposeFunction("__hostOpenExternal", (args: Record<string, unknown>) => {
+    options.onOpen?.(String(args.url), page);
+    return null;
+  });
+  await page.addInitScript((session: string | null) => {
+    const win = window as unknown as Record<string, (args: unknown) => unknown>;
+    (window as unknown as Record<string, unknown>).__quorvelTestBridge = {
+      commands: {
+        app_info: { result: { version: "1.0.1", buildEnv: "test", scheme: "quorvel" } },
+        prefs_load: { result: { noteMode: "sections", hideInserted: true } },
+        session_get: { result: session },
+        session_set: { result: null },
+        session_delete: { result: null },
+        prefs_save: { result: null },
+        hotkey_status: { result: { combo: "Ctrl+Shift+E", active: true, conflict: false, allowlist: [] } },
+        clear_clipboard: { result: null },
+        set_panel_activatable: { result: null },
+        test_result: { result: null },
+        http_fetch: { answer: (args: unknown) => win.__hostHttpFetch!(args) },
+        open_external: { answer: (args: unknown) => win.__hostOpenExternal!(args) },
+      },
+    };
+  }, options.session ?? null);
   await page.goto(`${harness.baseUrl}/index.html`);
   return opened;
 }

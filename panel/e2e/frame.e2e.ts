@@ -2,12 +2,13 @@
 // policy, with the native side played by the in-memory bridge, and checks the
 // frame, its banners, link handling and activation. Saves a screenshot.
 import { join } from "node:path";
+import type { BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { callsOf, emit, openPage as openWith, screenshotDir, startHarness, type Harness } from "./harness";
+import { callsOf, emit, openPage as openHarnessPage, screenshotDir, startHarness, type Harness } from "./harness";
 
 let harness: Harness;
 let baseUrl: string;
-let context: Harness["context"];
+let context: BrowserContext;
 
 beforeAll(async () => {
   harness = await startHarness();
@@ -18,25 +19,32 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const openPage = (withBridge: boolean) =>
-  openWith(
+function openPage(withBridge: boolean) {
+  return openHarnessPage(
     context,
     withBridge
-      ? {
-          app_info: { result: { version: "1.0.1", buildEnv: "test", scheme: "quorvel" } },
-          prefs_load: { result: { noteMode: "sections" } },
-          session_get: { result: null },
-          hotkey_status: {
-            result: { combo: "Ctrl+Shift+E", active: false, conflict: true, allowlist: [] },
-            delayMs: 20,
-          },
-          open_external: { result: null },
-          set_panel_activatable: { result: null },
-          restart_to_update: { result: false },
-          test_result: { result: null },
+      ? () => {
+          (window as unknown as Record<string, unknown>).__quorvelTestBridge = {
+            commands: {
+              app_info: { result: { version: "1.0.1", buildEnv: "test", scheme: "quorvel" } },
+              prefs_load: { result: { noteMode: "sections" } },
+              session_get: { result: null },
+              hotkey_status: {
+                result: { combo: "Ctrl+Shift+E", active: false, conflict: true, allowlist: [] },
+                delayMs: 20,
+              },
+              open_external: { result: null },
+              set_panel_activatable: { result: null },
+              restart_to_update: { result: false },
+              test_result: { result: null },
+              get_settings: { result: { dock: "floating", autostart: true, tray: true } },
+              signature: { result: { state: "unsigned" } },
+            },
+          };
         }
-      : null,
+      : undefined,
   );
+}
 
 describe("panel page in Chromium", () => {
   it("shows the frame with its banners under the content security policy", async () => {
@@ -78,7 +86,6 @@ describe("panel page in Chromium", () => {
     await page.getByRole("button", { name: "Change shortcut" }).click();
     await page.getByRole("heading", { name: "Settings" }).waitFor();
     expect(await page.getByText("Sign in to insert your notes into the patient record.").isVisible()).toBe(false);
-    await page.screenshot({ path: join(screenshotDir, "panel-settings.png") });
     await page.getByRole("button", { name: "Back" }).click();
     await page.getByText("Sign in to insert your notes into the patient record.").waitFor();
 

@@ -1,5 +1,6 @@
-// The browser test harness: serves the built dist/ folder under the page's content
-// security policy and opens it in Debian's Chromium with the in-memory bridge.
+// The browser harness shared by the end-to-end tests: serves dist/ under the
+// page's content security policy and opens pages in Debian's Chromium, with the
+// native side played by the in-memory bridge that each test sets up.
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -14,7 +15,7 @@ export const screenshotDir = join(panelDir, "..", "build", "screenshots");
 const executablePath = process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium";
 
 // The policy the native hosts send with the page.
-const CSP = [
+export const CSP = [
   "default-src 'self'",
   "script-src 'self'",
   "style-src 'self'",
@@ -45,7 +46,7 @@ export interface Harness {
   close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<Harness> {
+export async function startHarness(viewport = { width: 380, height: 640 }): Promise<Harness> {
   const server: Server = createServer(async (request, response) => {
     const name = FILES[new URL(request.url ?? "/", "http://localhost").pathname];
     if (request.method !== "GET" || !name) {
@@ -67,7 +68,7 @@ export async function startHarness(): Promise<Harness> {
   const context = await chromium.launchPersistentContext(profileDir, {
     executablePath,
     headless: true,
-    viewport: { width: 380, height: 640 },
+    viewport,
     args: [
       "--no-sandbox",
       "--disable-gpu",
@@ -90,15 +91,14 @@ export async function startHarness(): Promise<Harness> {
   };
 }
 
-export type CommandAnswers = Record<string, { result?: unknown; error?: string; delayMs?: number }>;
-/** Commands answered by the test itself (in Node) instead of a fixed set-up. */
-export type HostCommands = Record<string, (args: Record<string, unknown>) => unknown>;
-
-/** A fresh page that collects errors and policy violations; no bridge when `commands` is null. */
+/**
+ * A fresh page that collects errors and policy violations. `installBridge` runs in
+ * the page before its script and sets `window.__quorvelTestBridge`; it must be
+ * self-contained, as Playwright sends only its source text.
+ */
 export async function openPage(
   context: BrowserContext,
-  commands: CommandAnswers | null,
-  host: HostCommands = {},
+  installBridge?: () => void,
 ): Promise<{ page: Page; problems: string[] }> {
   const page = await context.newPage();
   const problems: string[] = [];
@@ -111,37 +111,26 @@ export async function openPage(
       console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
     });
   });
-  for (const [command, answer] of Object.entries(host)) {
-    await page.exposeFunction(`__host_${command}`, answer);
-  }
-  if (commands) {
-    await page.addInitScript(
-      ([fixed, hosted]) => {
-        const all: Record<string, unknown> = { ...fixed };
-        const win = window as unknown as Record<string, unknown>;
-        for (const command of hosted) {
-          all[command] = { answer: (args: unknown) => (win[`__host_${command}`] as (a: unknown) => unknown)(args) };
-        }
-        win.__quorvelTestBridge = { commands: all };
-      },
-      [commands, Object.keys(host)] as const,
-    );
-  }
+  if (installBridge) await page.addInitScript(installBridge);
   return { page, problems };
 }
 
 type BridgeCalls = { command: string; args: Record<string, unknown> }[];
+interface BridgeWindow {
+  __quorvelTestBridge: { bridge: { calls: BridgeCalls; emit(event: unknown, payload: unknown): void } };
+}
+
 export const callsOf = (page: Page, command: string) =>
   page.evaluate(
     (name) =>
-      ((window as unknown as { __quorvelTestBridge: { bridge: { calls: BridgeCalls } } }).__quorvelTestBridge.bridge.calls)
+      (window as unknown as BridgeWindow).__quorvelTestBridge.bridge.calls
         .filter((call) => call.command === name)
         .map((call) => call.args),
     command,
   );
+
 export const emit = (page: Page, event: string, payload: unknown) =>
   page.evaluate(
-    ([name, value]) =>
-      (window as unknown as { __quorvelTestBridge: { bridge: { emit(e: unknown, p: unknown): void } } }).__quorvelTestBridge.bridge.emit(name, value),
+    ([name, value]) => (window as unknown as BridgeWindow).__quorvelTestBridge.bridge.emit(name, value),
     [event, payload] as const,
   );

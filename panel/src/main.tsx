@@ -1,4 +1,6 @@
 import "./styles/panel.css";
+import "./styles/header.css";
+import "./styles/settings.css";
 import "./styles/feedback.css";
 import "./styles/account.css";
 import { pageHooks } from "./app/page-hooks";

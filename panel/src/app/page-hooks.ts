@@ -4,6 +4,7 @@ import { accountHandlers } from "../account/handlers";
 import { accessToken } from "../account/session";
 import { createDataCaches } from "../data/caches";
 import { dataHandlers } from "../data/handlers";
+import { wrapDemo } from "../demo/handlers";
 import type { PanelHooks } from "./bootstrap";
 import type { PanelServices } from "./services";
 
@@ -36,4 +37,5 @@ export const pageHooks: PanelHooks = {
     return { ...accountHandlers(ctx), ...dataHandlers(ctx) };
   },
   refreshToken: (services) => accessToken(accountContext(services)),
+  wrapDemo,
 };

@@ -2,22 +2,19 @@
 // under it, then the notes. The notes list takes the body's place.
 import { useServices } from "../app/services";
 import { Banners } from "./Banners";
+import { Header } from "./Header";
+import { useShell } from "./shell";
 
 export function PanelScreen() {
-  const { state, appInfo } = useServices();
+  const { appInfo } = useServices();
+  const { account } = useShell();
   return (
     <div class="screen">
-      <header class="header">
-        <span class="logo">quorvel</span>
-        <button
-          type="button"
-          class="icon-button"
-          aria-label="Settings"
-          onClick={() => (state.settingsOpen.value = true)}
-        >
-          {"\u2699"}
-        </button>
-      </header>
+      <Header
+        account={account.account.value}
+        onSelectPractice={(practiceId) => void account.selectPractice(practiceId)}
+        onSignOut={() => void account.signOut()}
+      />
       <Banners />
       <main class="screen-body placeholder">
         <p>Your notes will show here.</p>

@@ -6,7 +6,6 @@ import { isErrorResult } from "../messages/errors";
 import { errorText } from "../messages/messenger";
 import { Logo } from "./Logo";
 import { useShell } from "./shell";
-import { DOCS_SITE, PRODUCT_SITE } from "./sites";
 
 export const SIGN_IN_FAILED = "Couldn't sign you in. Try again.";
 
@@ -105,10 +104,10 @@ export function SignInScreen() {
           <button type="button" class="button" onClick={() => open(`${config.apiBase}/sign-up`)}>
             Join now
           </button>
-          <button type="button" class="button" onClick={() => open(PRODUCT_SITE)}>
+          <button type="button" class="button" onClick={() => open(config.productUrl)}>
             Learn more
           </button>
-          <button type="button" class="button" onClick={() => open(DOCS_SITE)}>
+          <button type="button" class="button" onClick={() => open(config.docsUrl)}>
             Docs
           </button>
         </div>

@@ -5,7 +5,7 @@
  * `selectPractice` and `signOut` here so that the frame follows.
  */
 import { signal, type Signal } from "@preact/signals";
-import type { AccountState } from "../account/state";
+import { signedOutState, type AccountState } from "../account/state";
 import { isErrorResult } from "../messages/errors";
 import { errorText, SIGNED_OUT_TEXT, type SendMessage } from "../messages/messenger";
 import type { Progress } from "./progress";
@@ -41,9 +41,6 @@ export interface AccountController {
 const isAccountState = (value: unknown): value is AccountState =>
   typeof value === "object" && value !== null && typeof (value as AccountState).signedIn === "boolean";
 
-const SIGNED_OUT: AccountState = {
-  signedIn: false, email: null, displayName: null, avatarUrl: null, practice: null, practices: [],
-};
 
 export function screenFor(state: AccountState): MainScreen {
   if (!state.signedIn) return "sign-in";
@@ -106,7 +103,7 @@ export function createAccountController(send: SendMessage, toasts: Toasts, progr
     },
     signedOut() {
       if (account.value?.signedIn) toasts.show(SIGNED_OUT_TEXT);
-      controller.apply(SIGNED_OUT);
+      controller.apply(signedOutState());
     },
     async revalidate() {
       const result = await progress.track(send({ type: "revalidateAuth" }));
@@ -114,7 +111,7 @@ export function createAccountController(send: SendMessage, toasts: Toasts, progr
     },
     async signOut() {
       await send({ type: "signOut" });
-      controller.apply(SIGNED_OUT);
+      controller.apply(signedOutState());
       toasts.show(SIGNED_OUT_TOAST);
     },
     async selectPractice(practiceId) {

@@ -13,6 +13,8 @@ export const CONFIG: PageConfig = {
   apiBase: "https://app.test",
   supabaseUrl: "https://backend.test",
   supabaseAnonKey: "sb_publishable_testkey0000000000000000000000000",
+  docsUrl: "https://docs.app.test",
+  productUrl: "https://www.app.test",
 };
 export const USER = {
   id: "11111111-1111-4111-8111-111111111111",
