@@ -120,7 +120,9 @@ describe("signing in against the stand-in web service", () => {
     await shot(page, "account-practice-picker");
 
     await page.getByRole("button", { name: /Hillcrest Veterinary Clinic/ }).click();
-    await page.getByText("Your notes will show here.").waitFor();
+    await page.getByLabel("Search patients").waitFor();
+    // The list of the chosen practice, from the stand-in.
+    await page.getByText("Biscuit").first().waitFor();
     await shot(page, "account-panel");
 
     const saves = await callsOf(page, "prefs_save");
@@ -202,6 +204,6 @@ describe("signing in against the stand-in web service", () => {
     await shot(page, "account-error");
     service.faults = {};
     await page.getByRole("button", { name: "Try again" }).click();
-    await page.getByText("Your notes will show here.").waitFor();
+    await page.getByLabel("Search patients").waitFor();
   });
 });

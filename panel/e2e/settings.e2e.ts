@@ -35,7 +35,12 @@ function installBridge() {
       http_fetch: {
         answer: (args: Record<string, unknown>) => {
           const path = new URL(String(args.url)).pathname;
-          const data = path === "/api/v1/practices/me" ? [] : { tosAccepted: true, ppAccepted: true };
+          const data =
+            path === "/api/v1/practices/me"
+              ? []
+              : path === "/api/v1/transcriptions"
+                ? { items: [], pagination: { page: 1, pageSize: 20, totalCount: 0, totalPages: 1 } }
+                : { tosAccepted: true, ppAccepted: true };
           return { status: 200, headers: { "content-type": "application/json" }, body: JSON.stringify({ ok: true, data }) };
         },
       },

@@ -6,6 +6,7 @@ import { createDataCaches } from "../data/caches";
 import { dataHandlers } from "../data/handlers";
 import { wrapDemo } from "../demo/handlers";
 import type { PanelHooks } from "./bootstrap";
+import { panelHooks } from "./plugins";
 import type { PanelServices } from "./services";
 
 const contexts = new WeakMap<PanelServices, AccountContext>();
@@ -32,9 +33,10 @@ export function accountContext(services: PanelServices): AccountContext {
 }
 
 export const pageHooks: PanelHooks = {
+  ...panelHooks,
   handlers: (services) => {
     const ctx = accountContext(services);
-    return { ...accountHandlers(ctx), ...dataHandlers(ctx) };
+    return { ...accountHandlers(ctx), ...dataHandlers(ctx), ...panelHooks.handlers?.(services) };
   },
   refreshToken: (services) => accessToken(accountContext(services)),
   wrapDemo,

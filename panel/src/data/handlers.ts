@@ -19,7 +19,7 @@
 import type { AccountContext } from "../account/context";
 import { apiGet, currentPractice } from "../account/session";
 import type { HandlerTable, Message } from "../messages/dispatcher";
-import { isErrorResult } from "../messages/errors";
+import { ApiError, isErrorResult } from "../messages/errors";
 import { optionalUuid, pageSizeOf, positiveInteger, searchQuery, uuid, uuidList } from "./args";
 import { LIST_CACHE_PREFIX, NOTE_CACHE_PREFIX } from "./caches";
 import { loadNote, type NoNote, type NoteResponse } from "./note";
@@ -50,6 +50,15 @@ interface NoteCacheEntry {
   at?: unknown;
 }
 
+/** A list answer the screens can show; anything else is the server's failure, not a page crash. */
+function listPage(data: unknown): ListResponse {
+  const page = data as Partial<ListResponse> | null;
+  if (typeof page !== "object" || page === null || !Array.isArray(page.items)) {
+    throw new ApiError(200, "Request failed (200)");
+  }
+  return page as ListResponse;
+}
+
 export function dataHandlers(ctx: AccountContext): HandlerTable {
   const inFlight = new Map<string, Promise<unknown>>();
   const session = () => ctx.storage.session;
@@ -62,7 +71,7 @@ export function dataHandlers(ctx: AccountContext): HandlerTable {
     if (running) return running;
     const request = (async () => {
       try {
-        const data = await apiGet(ctx, path);
+        const data = listPage(await apiGet(ctx, path));
         if (ctx.caches.generation === generation) {
           const entry: ListCacheEntry = { pageSize, page: data as ListResponse, at: ctx.now() };
           await session().set({ [LIST_CACHE_PREFIX + practice]: entry });
@@ -87,7 +96,7 @@ export function dataHandlers(ctx: AccountContext): HandlerTable {
     const search = query.toString();
     const path = search === "" ? LIST_PATH : `${LIST_PATH}?${search}`;
 
-    if ((page !== undefined && page !== 1) || patientId !== undefined) return apiGet(ctx, path);
+    if ((page !== undefined && page !== 1) || patientId !== undefined) return listPage(await apiGet(ctx, path));
 
     const practice = await currentPractice(ctx);
     const size = pageSize ?? DEFAULT_PAGE_SIZE;

@@ -8,7 +8,8 @@ import { PanelScreen } from "./PanelScreen";
 import { PracticePicker } from "./PracticePicker";
 import { SetupScreen } from "./SetupScreen";
 import { SignInScreen } from "./SignInScreen";
-import { prefersReducedMotion, StartupScreen } from "./StartupScreen";
+import { prefersReducedMotion } from "./common/motion";
+import { StartupScreen } from "./StartupScreen";
 import { useShell } from "./shell";
 import { OFFLINE_TOAST } from "./account-controller";
 

@@ -1,25 +1,29 @@
 // The panel screen of a signed-in user with a practice: header, the banners just
-// under it, then the notes. The notes list takes the body's place.
-import { useServices } from "../app/services";
+// under it, then the notes list (and a note over it once opened).
+import { PERSONAL } from "../account/state";
 import { Banners } from "./Banners";
 import { Header } from "./Header";
+import { NotesScreen } from "./NotesScreen";
 import { useShell } from "./shell";
 
 export function PanelScreen() {
-  const { appInfo } = useServices();
-  const { account } = useShell();
+  const { account, progress } = useShell();
+  const state = account.account.value;
+  const practiceName = state?.practices.find((practice) => practice.id === state.practice)?.name ?? null;
   return (
     <div class="screen">
+      <h1 class="visually-hidden">quorvel</h1>
       <Header
-        account={account.account.value}
+        account={state}
         onSelectPractice={(practiceId) => void account.selectPractice(practiceId)}
         onSignOut={() => void account.signOut()}
       />
       <Banners />
-      <main class="screen-body placeholder">
-        <p>Your notes will show here.</p>
-        <p class="secondary">quorvel {appInfo.version}</p>
-      </main>
+      <NotesScreen
+        practiceName={practiceName}
+        onSwitchToPersonal={() => void account.selectPractice(PERSONAL)}
+        track={progress.track}
+      />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The start-up screen shown while the account state loads: after a short pause,
 // the logo and one line of a rotating list.
 import { useEffect, useState } from "preact/hooks";
+import { prefersReducedMotion } from "./common/motion";
 import { Logo } from "./Logo";
 import { useShell } from "./shell";
 
@@ -18,10 +19,6 @@ export const STARTUP_LINES = [
   "Asking the owl nicely…",
   "Waking the night owl…",
 ];
-
-export function prefersReducedMotion(): boolean {
-  return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
-}
 
 /** The start-up screen's content; `still` shows it at once and without rotation (the fading copy). */
 export function StartupScreen({ still = false }: { still?: boolean }) {

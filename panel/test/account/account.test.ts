@@ -121,6 +121,8 @@ describe("authenticated request", () => {
       { error: "api", status: 200, message: "Request failed (200)" }],
     ["a success whose envelope is not ok", json(200, { ok: "yes", data: {} }),
       { error: "api", status: 200, message: "Request failed (200)" }],
+    ["a success without a list of items", ok({ items: "none" }),
+      { error: "api", status: 200, message: "Request failed (200)" }],
     ["an unreachable server", "network" as const,
       { error: "network", message: "Can't reach quorvel. Check your connection and try again." }],
   ])("%s", async (_name, answer, expected) => {

@@ -67,8 +67,7 @@ describe("start", () => {
     expect(bridge.commandNames().slice(0, 4)).toEqual(["app_info", "prefs_load", "session_get", "hotkey_status"]);
     expect(await pageStorage().local.get()).toEqual({ noteMode: "whole", [AUTH_KEY]: "saved-session" });
     expect(panel?.services.state.hotkey.value?.combo).toBe("Ctrl+Shift+E");
-    expect(text()).toContain("Your notes will show here.");
-    expect(text()).toContain("quorvel 1.0.1");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it("routes the page's HTTP requests through the native side until stopped", async () => {
@@ -93,13 +92,13 @@ describe("start", () => {
     const { panel } = await start({ prefs_load: { error: "settings.json is damaged" }, session_get: { error: "vault" } });
     expect(panel).not.toBeNull();
     expect(await pageStorage().local.get()).toEqual({});
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it("a failing hotkey_status is ignored", async () => {
     const { panel } = await start({ hotkey_status: { error: "settings lock poisoned" } });
     expect(panel?.services.state.hotkey.value).toBeNull();
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it.each([
@@ -153,6 +152,30 @@ describe("events and banners", () => {
     (root().querySelector('[aria-label="Back"]') as HTMLButtonElement).click();
     await settle();
     expect(root().querySelector(".frame-main")!.hasAttribute("hidden")).toBe(false);
+  });
+
+  it("the focus moves to Settings when it opens and back to its opener after", async () => {
+    const { bridge } = await start();
+    bridge.emit("hotkey-status", { combo: "Ctrl+Alt+K", active: false, conflict: true, allowlist: [] });
+    await settle();
+    const opener = button("Change shortcut");
+    opener.focus();
+    opener.click();
+    await settle();
+    expect(document.activeElement?.textContent).toBe("Settings");
+    expect(document.activeElement?.closest(".frame-settings")).not.toBeNull();
+    (root().querySelector('[aria-label="Back"]') as HTMLButtonElement).click();
+    await settle();
+    expect(document.activeElement).toBe(opener);
+
+    // Opened from outside the panel (the tray): back lands on the main screen's heading.
+    opener.blur();
+    bridge.emit("open-settings", null);
+    await settle();
+    (root().querySelector('[aria-label="Back"]') as HTMLButtonElement).click();
+    await settle();
+    expect(document.activeElement?.tagName).toBe("H1");
+    expect(document.activeElement?.closest(".frame-main")).not.toBeNull();
   });
 
   it("an update that is ready shows its banner; Restart now calls restart_to_update", async () => {

@@ -73,7 +73,7 @@ describe("start-up", () => {
       revalidateAuth: () => ({ error: "network", message: "Can't reach quorvel. Check your connection and try again." }),
       getCommands: () => ({ insertNext: "Ctrl+Shift+E" }),
     });
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
     expect(toast()).toBe("Can't reach quorvel right now. Showing your saved notes.");
   });
 
@@ -93,7 +93,7 @@ describe("start-up", () => {
     expect(document.querySelector('[role="alert"]')?.textContent).toContain("Request failed (500)");
     button("Try again").click();
     await settle();
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 });
 
