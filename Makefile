@@ -12,7 +12,7 @@ PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 
-.PHONY: all deps build native panel test test-native test-panel demo install bench fuzz clean
+.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo install bench fuzz clean
 
 all: build
 
@@ -28,7 +28,7 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-panel
+test: build test-native test-panel test-devservice
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -39,6 +39,13 @@ test-panel:
 	  npm --prefix panel test && \
 	  npm --prefix panel run --silent test:e2e; \
 	fi
+
+test-devservice:
+	@if [ -f devservice/package.json ]; then npm --prefix devservice test --silent; fi
+
+# The stand-in web service on http://127.0.0.1:8787 (sample accounts, notes API, sign-in).
+devservice: deps
+	@npm --prefix devservice start --silent
 
 # The real program of the demo flavour (its own build folder), then the scripted bridge
 # sessions on the in-memory desktop.
