@@ -55,6 +55,8 @@ TEST(Program, ShowsThePanelWithThePageInsideAndNothingElse) {
   EXPECT_EQ(program.evaluate("return document.title"), "quorvel");
   EXPECT_EQ(program.evaluate("return location.href"), "quorvel-panel://page/index.html");
   EXPECT_EQ(program.evaluate("return typeof window.__quorvelTestBridge"), "undefined");
+  EXPECT_EQ(program.evaluate("return document.styleSheets[0].cssRules.length > 0"), true)
+      << "the page's style sheet did not apply";
 
   std::filesystem::create_directories(QUORVEL_SCREENSHOT_DIR);
   const auto shot = run_child(QUORVEL_SCREENSHOT_EXE,

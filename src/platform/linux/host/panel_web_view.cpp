@@ -31,8 +31,12 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
       g_memory_input_stream_new_from_data(file->bytes.data(), static_cast<gssize>(file->bytes.size()), nullptr);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->bytes.size()));
-  webkit_uri_scheme_response_set_content_type(response, std::string(file->content_type).c_str());
+  const std::string content_type = std::string(file->content_type) + "; charset=utf-8";
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header set replaces what set_content_type gave; with nosniff a style sheet without
+  // its type would not apply.
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   const std::string policy(content_security_policy());
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
