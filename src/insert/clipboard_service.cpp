@@ -5,9 +5,6 @@
 namespace quorvel::insert {
 namespace {
 
-// Each marker's data: a 4-byte unsigned 0.
-const std::string kMarkerValue(4, '\0');
-
 std::string utf16_bytes_with_nul(std::u16string_view text) {
   std::string bytes((text.size() + 1) * sizeof(char16_t), '\0');
   std::memcpy(bytes.data(), text.data(), text.size() * sizeof(char16_t));
@@ -35,17 +32,8 @@ void ClipboardService::close() { clipboard_.close(); }
 
 std::uint32_t ClipboardService::sequence_number() { return clipboard_.sequence_number(); }
 
-std::vector<platform::ClipboardFormat> ClipboardService::marker_formats() {
-  std::vector<platform::ClipboardFormat> formats;
-  for (std::string_view name : {kExcludeFromMonitorsName, kIncludeInHistoryName, kUploadToCloudName}) {
-    const platform::ClipboardFormat id = clipboard_.register_format(name);
-    if (id != 0) formats.push_back(id);
-  }
-  return formats;
-}
-
 ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
-  const std::vector<platform::ClipboardFormat> markers = marker_formats();
+  const std::vector<ClipboardEntry> markers = clipboard_.history_markers();
   const std::string bytes = utf16_bytes_with_nul(text);
   PlacedText result;
   if (!open()) return result;
@@ -55,7 +43,7 @@ ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
   }
   result.clipboard_touched = true;
   // The markers go first so that no history or monitor sees the text unmarked.
-  for (platform::ClipboardFormat marker : markers) (void)clipboard_.set_data(marker, kMarkerValue);
+  for (const ClipboardEntry& marker : markers) (void)clipboard_.set_data(marker.format, marker.bytes);
   if (!clipboard_.set_data(platform::kCfUnicodeText, bytes)) {
     close();
     return result;

@@ -22,24 +22,11 @@
 
 namespace quorvel::insert {
 
-// Registered format names. The three markers keep placed text out of clipboard history,
-// cloud upload and monitoring programs.
-inline constexpr std::string_view kHtmlFormatName = "HTML Format";
-inline constexpr std::string_view kRtfFormatName = "Rich Text Format";
-inline constexpr std::string_view kExcludeFromMonitorsName = "ExcludeClipboardContentFromMonitorProcessing";
-inline constexpr std::string_view kIncludeInHistoryName = "CanIncludeInClipboardHistory";
-inline constexpr std::string_view kUploadToCloudName = "CanUploadToCloudClipboard";
-
 inline constexpr int kOpenAttempts = 20;
 inline constexpr std::uint32_t kOpenRetryMs = 10;
 inline constexpr std::uint64_t kClearAfterMs = 120'000;
 
-// One saved clipboard format and a copy of its bytes.
-struct ClipboardEntry {
-  platform::ClipboardFormat format = 0;
-  std::string bytes;
-  bool operator==(const ClipboardEntry&) const = default;
-};
+using platform::ClipboardEntry;
 using ClipboardSnapshot = std::vector<ClipboardEntry>;
 
 class ClipboardService {
@@ -102,9 +89,6 @@ class ClipboardService {
 
   void schedule_clear(std::uint32_t sequence);
   void run_clearing(std::stop_token stop);
-  // Marker formats registered now; registrations that fail are left out.
-  std::vector<platform::ClipboardFormat> marker_formats();
-
   platform::Clipboard& clipboard_;
   platform::Clock& clock_;
   std::atomic<platform::WindowHandle> owner_{0};
