@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "dock/panel_placement.h"
 #include "dock/placement_geometry.h"
 #include "platform/fake/fake_monitors.h"
@@ -79,6 +83,51 @@ TEST_F(PanelPlacementTest, DockingRegistersQueriesRestoresTheWidthSetsAndMoves) 
     EXPECT_EQ(record.calls, (std::vector<std::string>{"side_bar_register", "side_bar_query_position",
                                                       "side_bar_set_position", "move"}));
     EXPECT_TRUE(placement.record().side_bar_registered);
+  }
+}
+
+TEST(PanelPlacementEdgeToEdge, DockingAgainWhileDockedKeepsTheSideBarAndMovesToTheNewEdge) {
+  enum class Step { Right, Left, Show };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    Rect expected;
+    SideBarEdge edge;
+    Rect work_area;
+  };
+  const Rect left{0, 0, 380, 1040};
+  const Rect right{1540, 0, 1920, 1040};
+  const Case cases[] = {
+      {"right, then left", {Step::Right, Step::Left}, left, SideBarEdge::Left, {380, 0, 1920, 1040}},
+      {"left, then right", {Step::Left, Step::Right}, right, SideBarEdge::Right, {0, 0, 1540, 1040}},
+      {"right, shown while docked", {Step::Right, Step::Show}, right, SideBarEdge::Right,
+       {0, 0, 1540, 1040}},
+      {"right, shown while docked, then left", {Step::Right, Step::Show, Step::Left}, left,
+       SideBarEdge::Left, {380, 0, 1920, 1040}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMonitors monitors;
+    FakePanelWindow panel{monitors};
+    PanelPlacement placement{panel};
+    ASSERT_TRUE(placement.attach().ok());
+    for (const Step step : c.steps) {
+      if (step == Step::Show) {
+        placement.show_panel();
+      } else {
+        placement.apply_mode(step == Step::Right ? DockMode::Right : DockMode::Left);
+      }
+    }
+
+    const auto record = panel.record();
+    EXPECT_EQ(record.rect, c.expected);
+    EXPECT_EQ(record.side_bar_rect, c.expected);
+    EXPECT_EQ(record.side_bar_edge, c.edge);
+    EXPECT_TRUE(record.side_bar_registered);
+    EXPECT_TRUE(placement.record().side_bar_registered);
+    EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "side_bar_register"), 1)
+        << "registered once, then only moved";
+    EXPECT_EQ(monitors.nearest_to_point({960, 540}).work_area, c.work_area);
   }
 }
 

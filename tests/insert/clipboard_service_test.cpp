@@ -156,6 +156,22 @@ TEST(ClipboardServiceTest, KeptTextIsClearedAfterTwoMinutesUnlessReplaced) {
     ASSERT_TRUE(desk.cleared_count_reaches(0));
     EXPECT_EQ(desk.fake.desktop->clipboard_text(), std::optional<std::string>("the user's later copy"));
   }
+  {
+    // Another program holds the clipboard as the clearing falls due and copies while the
+    // clearing retries to open it: the sequence still matched before opening, not after.
+    Desk desk(R"({
+      "clipboard": {"sequence": 7, "formats": [{"format": "CF_UNICODETEXT", "text": "the user's text"}]},
+      "timeline": [
+        {"at": 119000, "do": "holdClipboard", "until": 120050},
+        {"at": 120020, "do": "setClipboard", "formats": [{"format": "CF_UNICODETEXT", "text": "copied while busy"}]}
+      ]
+    })");
+    ASSERT_TRUE(desk.service.copy_text(u"note"));
+    desk.pass_ms(120'000);
+    ASSERT_TRUE(desk.cleared_count_reaches(0));
+    EXPECT_EQ(desk.fake.desktop->clipboard_text(), std::optional<std::string>("copied while busy"));
+    EXPECT_GE(desk.fake.desktop->elapsed_ms(), 120'050u) << "the clearing got the clipboard only once released";
+  }
 }
 
 TEST(ClipboardServiceTest, EachKeptTextHasItsOwnDeadline) {

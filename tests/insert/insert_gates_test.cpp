@@ -33,6 +33,9 @@ struct GateCase {
   InsertStatus status;
   bool copied;
   Clipboard clipboard;
+  // When set: this window is still in front afterwards, reached without bringing anything
+  // to the front or waiting for it.
+  platform::WindowHandle stays_in_front = 0;
 };
 
 FakeField practice_field() {
@@ -109,7 +112,7 @@ const GateCase kCases[] = {
        static_cast<InsertGatesTest&>(t).settle_focus_change();
        desk.bring_to_front(kPanel);
      },
-     "hotkey", "66000:window", true, InsertStatus::Opaque, true, Clipboard::RequestText},
+     "hotkey", "66000:window", true, InsertStatus::Opaque, true, Clipboard::RequestText, kPanel},
     {"expected key differs by one character", nullptr, "button", "65800:42.1234.4.6", false,
      InsertStatus::Changed, false, Clipboard::Untouched},
     {"clipboard held open by another program",
@@ -173,6 +176,7 @@ TEST_F(InsertGatesTest, EachGateEndsTheInsertWithItsStatus) {
     const std::uint32_t sequence_before = desk().clipboard_sequence();
     if (c.stage) c.stage(*this, desk());
 
+    const std::uint64_t started_ms = desk().elapsed_ms();
     const InsertOutcome outcome = insert(kRequestText, c.trigger, c.expect_key, c.copy_on_fail);
     EXPECT_EQ(status_text(outcome.status), std::string(status_text(c.status)));
     EXPECT_EQ(outcome.copied, c.copied);
@@ -180,6 +184,11 @@ TEST_F(InsertGatesTest, EachGateEndsTheInsertWithItsStatus) {
 
     if (const auto field = desk().field(kPractice)) {
       EXPECT_EQ(field->text, u"Seen today.") << "nothing may reach the field";
+    }
+    if (c.stays_in_front != 0) {
+      EXPECT_EQ(desk().foreground(), c.stays_in_front);
+      EXPECT_TRUE(desk().foreground_calls().empty()) << "nothing was brought to the front";
+      EXPECT_EQ(desk().elapsed_ms(), started_ms) << "no wait for a refocus";
     }
     switch (c.clipboard) {
       case Clipboard::Untouched:

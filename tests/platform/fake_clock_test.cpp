@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -115,14 +117,24 @@ TEST(FakeClock, ConcurrentSleepersShareOneTimeAndEveryEventRunsOnce) {
 
 TEST(FakeClock, RealModeFollowsTheSteadyClockAndRunsDueEventsOnCatchUp) {
   FakeClock clock(ClockMode::Real);
-  bool ran = false;
-  clock.schedule(0, [&] { ran = true; });
+  std::atomic<int> runs{0};
+  std::atomic<std::uint64_t> ran_at{0};
+  clock.schedule(5, [&] {
+    ran_at = clock.elapsed_ms();
+    ++runs;
+  });
   const std::uint64_t before = clock.now_ms();
   clock.sleep_ms(5);
-  EXPECT_TRUE(ran);
   EXPECT_GE(clock.now_ms() - before, 5u);
-  clock.advance(10'000);  // real time cannot be pushed
-  EXPECT_LT(clock.elapsed_ms(), 5'000u);
+  // The sleep's catch-up and the ticker both run due events; when they meet, the one that
+  // is already moving runs it and the other returns at once, so wait for it to land.
+  ASSERT_TRUE(eventually([&] { return runs.load() == 1; }));
+  EXPECT_GE(ran_at.load(), 5u) << "never before its moment";
+
+  const std::uint64_t before_advance = clock.elapsed_ms();
+  clock.advance(10'000);  // real time cannot be pushed; it only catches up
+  EXPECT_LT(clock.elapsed_ms() - before_advance, 5'000u);
+  EXPECT_EQ(runs.load(), 1) << "a due event runs once";
 }
 
 TEST(FakeClock, RealModeRunsDueEventsWithoutAnyCall) {
