@@ -56,7 +56,12 @@ ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
 
 void ClipboardService::keep_placed_text(std::uint32_t sequence) {
   own_mark_.store(sequence);
-  schedule_clear(sequence);
+  schedule_clear(sequence, std::nullopt);
+}
+
+void ClipboardService::keep_placed_text(std::uint32_t sequence, ClipboardSnapshot user_content) {
+  own_mark_.store(sequence);
+  schedule_clear(sequence, std::move(user_content));
 }
 
 bool ClipboardService::copy_text(std::u16string_view text) {
@@ -97,10 +102,13 @@ bool ClipboardService::write_back(const ClipboardSnapshot& snapshot,
   return true;
 }
 
-void ClipboardService::schedule_clear(std::uint32_t sequence) {
+void ClipboardService::schedule_clear(std::uint32_t sequence, std::optional<ClipboardSnapshot> user_content) {
   std::lock_guard lock(pending_mutex_);
   if (clearing_stopped_) return;
-  pending_.push_back({clock_.now_ms() + kClearAfterMs, sequence});
+  // Earlier texts were replaced by this one, so their clearings will find another sequence
+  // number: the user content they hold can go now, which keeps at most one snapshot alive.
+  for (PendingClear& earlier : pending_) earlier.user_content.reset();
+  pending_.push_back({clock_.now_ms() + kClearAfterMs, sequence, std::move(user_content)});
   if (!timer_.joinable()) {
     timer_ = std::jthread([this](std::stop_token stop) { run_clearing(stop); });
   }
@@ -109,16 +117,29 @@ void ClipboardService::schedule_clear(std::uint32_t sequence) {
 
 void ClipboardService::run_clearing(std::stop_token stop) {
   for (;;) {
-    PendingClear next{};
+    std::uint64_t deadline_ms = 0;
+    std::uint32_t sequence = 0;
     {
       std::unique_lock lock(pending_mutex_);
       if (!pending_changed_.wait(lock, stop, [this] { return !pending_.empty(); })) return;
-      next = pending_.front();
+      deadline_ms = pending_.front().deadline_ms;
+      sequence = pending_.front().sequence;
     }
     // The lock is not held across the wait: new texts can be kept meanwhile, and they
     // always fall due later than this one.
-    if (!clock_.wait_until_ms(next.deadline_ms, stop)) return;
-    clear_if_still_ours(next.sequence);
+    if (!clock_.wait_until_ms(deadline_ms, stop)) return;
+    std::optional<ClipboardSnapshot> user_content;
+    {
+      std::lock_guard lock(pending_mutex_);
+      if (clearing_stopped_ || pending_.empty()) return;
+      user_content = std::move(pending_.front().user_content);
+    }
+    if (user_content) {
+      // write_back checks the sequence number with the clipboard open, as clearing does.
+      (void)write_back(*user_content, sequence);
+    } else {
+      clear_if_still_ours(sequence);
+    }
     {
       std::lock_guard lock(pending_mutex_);
       if (clearing_stopped_ || pending_.empty()) return;

@@ -58,6 +58,9 @@ class ClipboardService {
   // Remembers `sequence` as the own clipboard mark and empties the clipboard 120 s from now
   // if it still holds that content then.
   void keep_placed_text(std::uint32_t sequence);
+  // The same, but the clearing writes `user_content` back instead of emptying: after a blind
+  // paste the text stays for a late fetch, and the user's own copy still comes back.
+  void keep_placed_text(std::uint32_t sequence, ClipboardSnapshot user_content);
 
   // place_text, then keep_placed_text: the user's copy. True when the text is on the clipboard.
   bool copy_text(std::u16string_view text);
@@ -85,9 +88,10 @@ class ClipboardService {
   struct PendingClear {
     std::uint64_t deadline_ms;
     std::uint32_t sequence;
+    std::optional<ClipboardSnapshot> user_content;  // written back instead of emptying
   };
 
-  void schedule_clear(std::uint32_t sequence);
+  void schedule_clear(std::uint32_t sequence, std::optional<ClipboardSnapshot> user_content);
   void run_clearing(std::stop_token stop);
   platform::Clipboard& clipboard_;
   platform::Clock& clock_;

@@ -157,8 +157,9 @@ TEST_F(LinuxInsertTest, AFieldTargetDescribesTheProgramAndTheField) {
 }
 
 TEST_F(LinuxInsertTest, WindowTitleAnswersForTheLatestTargetOnly) {
+  // The latest target comes from a focus change, settled on the worker.
+  s().focus("notes", "Clinical notes");
   const Json target = s().focus("entry", "Subjective");
-  // The latest target is written once the focus change has settled on the worker.
   Json title;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
