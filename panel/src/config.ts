@@ -7,6 +7,10 @@ export interface PageConfig {
   supabaseUrl: string;
   /** The backend's public (publishable) client key. */
   supabaseAnonKey: string;
+  /** The documentation site (https, no trailing slash). */
+  docsUrl: string;
+  /** The product web site's home page (https, no trailing slash); its host is its label. */
+  productUrl: string;
 }
 
 declare const __QUORVEL_CONFIG__: PageConfig;

@@ -1,4 +1,7 @@
 import "./styles/panel.css";
+import "./styles/header.css";
+import "./styles/settings.css";
 import { startPanel } from "./app/start";
+import { wrapDemo } from "./demo/handlers";
 
-void startPanel(window);
+void startPanel(window, { wrapDemo });

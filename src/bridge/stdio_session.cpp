@@ -1,79 +1,12 @@
 #include "bridge/stdio_session.h"
 
-#include <optional>
-#include <string>
+#include <algorithm>
+#include <variant>
+
+#include "bridge/request_line.h"
 
 namespace quorvel::bridge {
 namespace {
-
-struct Request {
-  Json id;
-  std::string cmd;
-  Json args;
-};
-
-// Deeper requests are refused before parsing: copying or freeing a value recurses once
-// per level, and no command takes anything near this deep.
-constexpr int kMaxNesting = 512;
-
-bool nested_too_deeply(std::string_view line) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : line) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
-// Nullopt with `why` set when the line is not {"id": any, "cmd": string, "args": object}.
-std::optional<Request> parse_request(std::string_view line, std::string& why) {
-  if (nested_too_deeply(line)) {
-    why = "the request is nested too deeply";
-    return std::nullopt;
-  }
-  Json message = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded()) {
-    why = "the line is not valid JSON";
-    return std::nullopt;
-  }
-  if (!message.is_object()) {
-    why = "a request must be a JSON object with id, cmd and args";
-    return std::nullopt;
-  }
-  if (!message.contains("id")) {
-    why = "the request has no id";
-    return std::nullopt;
-  }
-  const auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string()) {
-    why = "the request's cmd must be a string";
-    return std::nullopt;
-  }
-  Json args = Json::object();
-  if (const auto found = message.find("args"); found != message.end()) {
-    if (!found->is_object()) {
-      why = "the request's args must be an object";
-      return std::nullopt;
-    }
-    args = *found;
-  }
-  return Request{message["id"], cmd->get<std::string>(), std::move(args)};
-}
 
 bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -83,13 +16,13 @@ bool is_blank(std::string_view line) {
 
 void StdioSession::handle_line(std::string_view line, Registry& registry) {
   if (is_blank(line)) return;
-  std::string why;
-  auto request = parse_request(line, why);
-  if (!request) {
-    write(Json{{"id", nullptr}, {"err", why}});
+  auto read = read_request(line);
+  if (auto* refusal = std::get_if<RequestRefusal>(&read)) {
+    write(Json{{"id", std::move(refusal->id)}, {"err", std::move(refusal->why)}});
     return;
   }
-  registry.dispatch(request->cmd, request->args, [this, id = request->id](Answer answer) {
+  auto& request = std::get<Request>(read);
+  registry.dispatch(request.cmd, request.args, [this, id = std::move(request.id)](Answer answer) {
     if (answer.ok()) {
       write(Json{{"id", id}, {"ok", std::move(answer.value())}});
     } else {
@@ -108,6 +41,28 @@ void StdioSession::write(const Json& message) {
   std::lock_guard lock(write_mutex_);
   out_ << text << '\n';
   out_.flush();
+}
+
+bool read_bounded_line(std::istream& in, std::string& line, std::size_t max_bytes) {
+  line.clear();
+  bool read_any = false;
+  char chunk[65536];
+  for (;;) {
+    in.getline(chunk, sizeof chunk);
+    const auto extracted = static_cast<std::size_t>(in.gcount());
+    const bool full_chunk = in.fail() && !in.eof() && extracted == sizeof chunk - 1;
+    const bool ended_by_feed = !in.fail() && !in.eof();
+    const std::size_t stored = ended_by_feed ? extracted - 1 : extracted;
+    if (extracted > 0) read_any = true;
+    const std::size_t room = max_bytes + 1 - std::min(line.size(), max_bytes + 1);
+    line.append(chunk, std::min(stored, room));
+    if (full_chunk) {
+      in.clear();
+      continue;
+    }
+    if (in.fail() && !in.eof()) return false;  // a read error
+    return read_any;
+  }
 }
 
 }  // namespace quorvel::bridge

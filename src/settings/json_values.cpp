@@ -33,7 +33,7 @@ Json sorted_json(const Json& value) {
   std::stable_sort(members.begin(), members.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   Json out = Json::object();
-  for (const auto& [key, child] : members) out[key] = sorted_json(*child);
+  for (const auto& [key, child] : members) append_new_member(out, key, sorted_json(*child));
   return out;
 }
 

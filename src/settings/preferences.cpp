@@ -6,7 +6,7 @@ namespace quorvel::settings {
 
 Json load_preferences(const SettingsStore& store) {
   Json answer = Json::object();
-  for (auto& [key, value] : store.snapshot().panel) answer[key] = std::move(value);
+  for (auto& [key, value] : store.snapshot().panel) append_new_member(answer, key, std::move(value));
   return answer;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/json_builder.h"
 #include "common/utf8.h"
 #include "settings/json_values.h"
 #include "settings/settings_file.h"
@@ -28,48 +29,6 @@ Member member_named(std::string_view name) {
   if (name == member::kPanel) return Member::Panel;
   return Member::Unknown;
 }
-
-// Builds one arbitrary JSON value (a preference) from events, with bounded nesting.
-class ValueBuilder {
- public:
-  bool active() const { return !open_.empty(); }
-
-  // A scalar or a finished container; true when it completed the top-level value.
-  bool add(Json value) {
-    if (open_.empty()) {
-      done_ = std::move(value);
-      return true;
-    }
-    Frame& parent = open_.back();
-    if (parent.value.is_object()) {
-      parent.value[parent.key] = std::move(value);  // a repeated name: the last one counts
-    } else {
-      parent.value.push_back(std::move(value));
-    }
-    return false;
-  }
-  bool open(Json container) {
-    if (open_.size() >= kMaxPreferenceDepth) return false;
-    open_.push_back(Frame{std::move(container), {}});
-    return true;
-  }
-  void key(std::string name) { open_.back().key = std::move(name); }
-  // Closes the innermost container; true when that completed the top-level value.
-  bool close() {
-    Json finished = std::move(open_.back().value);
-    open_.pop_back();
-    return add(std::move(finished));
-  }
-  Json take() { return std::move(done_); }
-
- private:
-  struct Frame {
-    Json value;
-    std::string key;
-  };
-  std::vector<Frame> open_;
-  Json done_;
-};
 
 class SettingsReader {
  public:
@@ -239,7 +198,7 @@ class SettingsReader {
   bool in_allowlist_ = false;
   bool in_panel_ = false;
   std::string panel_key_;
-  ValueBuilder panel_value_;
+  bridge::JsonBuilder panel_value_{kMaxPreferenceDepth};
 };
 
 bool starts_with_byte_order_mark(std::string_view bytes) {
@@ -250,6 +209,9 @@ bool starts_with_byte_order_mark(std::string_view bytes) {
 
 std::optional<Settings> parse_settings_file(std::string_view bytes) {
   if (!utf8::is_valid(bytes)) return std::nullopt;
+  // The JSON library takes a NUL byte for the end of the input and would accept whatever
+  // follows it.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   // The JSON library would skip a byte-order mark; only white space may lead.
   if (starts_with_byte_order_mark(bytes)) return std::nullopt;
   SettingsReader reader;

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include <exception>
+#include <system_error>
 
 #include "settings/settings_file.h"
 
@@ -13,10 +14,26 @@ std::filesystem::path SettingsStore::default_path(platform::System& system) {
   return system.settings_base_folder() / "quorvel" / "settings.json";
 }
 
-std::filesystem::path SettingsStore::invalid_copy_path(const std::filesystem::path& file) {
+std::filesystem::path SettingsStore::invalid_copy_path(const std::filesystem::path& file,
+                                                       int attempt) {
   std::filesystem::path copy = file;
-  copy.replace_filename(file.stem().string() + ".invalid" + file.extension().string());
+  const std::string number = attempt > 1 ? "-" + std::to_string(attempt) : "";
+  copy.replace_filename(file.stem().string() + ".invalid" + number + file.extension().string());
   return copy;
+}
+
+Status SettingsStore::keep_invalid_original() {
+  // Anything already at a name (an older copy, a folder, a link) is left alone.
+  constexpr int kNames = 1000;
+  for (int attempt = 1; attempt <= kNames; ++attempt) {
+    const std::filesystem::path copy = invalid_copy_path(file_, attempt);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(copy, error);
+    if (error && error != std::errc::no_such_file_or_directory) return fail(error.message());
+    if (status.type() != std::filesystem::file_type::not_found) continue;
+    return system_.atomic_replace(copy, *invalid_original_);
+  }
+  return fail("no free name to keep the unreadable " + file_.filename().string() + " aside");
 }
 
 void SettingsStore::load() {
@@ -48,9 +65,7 @@ Status SettingsStore::write_locked(const Settings& next) {
   if (!bytes) return fail(bytes.error());
   if (invalid_original_) {
     // The user's unreadable file would be lost by the rewrite: keep it beside the new one.
-    if (Status kept = system_.atomic_replace(invalid_copy_path(file_), *invalid_original_); !kept) {
-      return kept;
-    }
+    if (Status kept = keep_invalid_original(); !kept) return kept;
     invalid_original_.reset();
   }
   return system_.atomic_replace(file_, *bytes);

@@ -24,8 +24,11 @@ class SettingsStore {
 
   // <settings base folder>/quorvel/settings.json.
   static std::filesystem::path default_path(platform::System& system);
-  // Where an invalid settings file is kept before it is first overwritten.
-  static std::filesystem::path invalid_copy_path(const std::filesystem::path& file);
+  // Where an invalid settings file is kept before it is first overwritten: the first free
+  // name of settings.invalid.json, settings.invalid-2.json, settings.invalid-3.json, ...
+  // (`attempt` 1, 2, 3, ...), so an older kept copy is never replaced.
+  static std::filesystem::path invalid_copy_path(const std::filesystem::path& file,
+                                                 int attempt = 1);
 
   // Reads the file once, at start-up. A missing, unreadable or invalid file gives the
   // defaults, silently; loading never writes. An invalid file's bytes are remembered so
@@ -46,6 +49,7 @@ class SettingsStore {
 
  private:
   Status write_locked(const Settings& next);
+  Status keep_invalid_original();
 
   platform::System& system_;
   const std::filesystem::path file_;

@@ -127,8 +127,8 @@ TEST_F(DockingStartupTest, SetDockSavesTheFileEvenWhenTheModeIsUnchanged) {
 
 TEST_F(DockingStartupTest, AFailedSaveMovesNothing) {
   start();
-  // The store writes settings.tmp first; a folder in its place makes the write fail.
-  std::filesystem::create_directories(folder / "quorvel" / "settings.tmp" / "blocked");
+  // The store locks settings.json.lock first; a folder in its place makes the write fail.
+  std::filesystem::create_directories(folder / "quorvel" / "settings.json.lock" / "blocked");
   const auto answer = call("set_dock", {{"mode", "left"}});
   ASSERT_FALSE(answer.ok());
   EXPECT_FALSE(answer.error().empty());

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "platform/linux/desktop_entry.h"
+#include "platform/posix/vault_blob.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::platform::linux_desktop {
@@ -182,6 +187,65 @@ TEST_F(LinuxSystemTest, DamagedKeyFileIsReplacedOnTheNextProtect) {
   ASSERT_TRUE(blob) << blob.error();
   EXPECT_EQ(system.vault_unprotect(*blob, "e"), "s");
   EXPECT_EQ(read_file(system.vault_key_path())->size(), 32u);
+}
+
+// A key another local user planted or can read must neither open our session nor seal the
+// next one: it is refused and replaced by a fresh private key.
+TEST_F(LinuxSystemTest, KeyFileThatIsNotPrivateIsNeverUsed) {
+  const std::string planted_key(32, 'k');
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& key_file)> plant;
+  };
+  const std::vector<Case> cases = {
+      {"readable by others", [&](const auto& key) {
+         write_file(key, planted_key);
+         ::chmod(key.c_str(), 0644);
+       }},
+      {"writable by the group", [&](const auto& key) {
+         write_file(key, planted_key);
+         ::chmod(key.c_str(), 0620);
+       }},
+      {"owned by another user", [&](const auto& key) {
+         write_file(key, planted_key);
+         ::chmod(key.c_str(), 0600);
+         ASSERT_EQ(::chown(key.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+       }},
+      {"a link to another file", [&](const auto& key) {
+         write_file(temp / "elsewhere", planted_key);
+         ::chmod((temp / "elsewhere").c_str(), 0600);
+         std::filesystem::create_directories(key.parent_path());
+         std::filesystem::create_symlink(temp / "elsewhere", key);
+       }},
+      {"a FIFO", [&](const auto& key) {
+         std::filesystem::create_directories(key.parent_path());
+         ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto key_file = system.vault_key_path();
+    std::filesystem::remove_all(key_file.parent_path());
+    c.plant(key_file);
+    posix::VaultKey planted;
+    std::copy(planted_key.begin(), planted_key.end(), planted.begin());
+    const auto theirs = posix::seal_vault_blob(planted, "their session", "e");
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(system.vault_unprotect(*theirs, "e"), std::nullopt) << "a planted session is not ours";
+
+    const auto ours = system.vault_protect("our session", "e");
+    ASSERT_TRUE(ours) << ours.error();
+    EXPECT_EQ(posix::open_vault_blob(planted, *ours, "e"), std::nullopt) << "sealed under the planted key";
+    EXPECT_EQ(system.vault_unprotect(*ours, "e"), "our session");
+    struct stat info {};
+    ASSERT_EQ(::lstat(key_file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    if (std::filesystem::exists(temp / "elsewhere")) {
+      EXPECT_EQ(read_file(temp / "elsewhere"), planted_key) << "a link's target is left alone";
+    }
+  }
 }
 
 TEST_F(LinuxSystemTest, UrlGoesToTheHandlerAsOneArgumentWithoutAShell) {

@@ -1,8 +1,12 @@
 #include "settings/session_vault.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/fake/fake_system.h"
+#include "platform/posix/posix_files.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::settings {
@@ -34,7 +38,9 @@ TEST_F(SessionVaultTest, NonAsciiSessionRoundTripsAndIsNotStoredInTheClear) {
   const auto blob = read_file(vault.path());
   ASSERT_TRUE(blob);
   EXPECT_EQ(blob->find("access_token"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(temp / "quorvel" / "session.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(temp / "quorvel")) {
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+  }
 
   ASSERT_TRUE(vault.set(""));
   EXPECT_EQ(vault.get(), "") << "an empty session is still a session";
@@ -96,10 +102,17 @@ TEST_F(SessionVaultTest, DeleteSucceedsTwiceAndGetThenAnswersNull) {
 
 TEST_F(SessionVaultTest, FailedWritesKeepTheOldFile) {
   ASSERT_TRUE(vault.set(kSession));
-  std::filesystem::create_directories(temp / "quorvel" / "session.tmp");
+  // Another process keeps the file locked for writing.
+  const int holder = ::open(platform::posix::write_lock_path_for(vault.path()).c_str(),
+                            O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  platform::posix::testing::set_write_lock_patience(std::chrono::milliseconds(100));
   const Status saved = vault.set("new");
+  platform::posix::testing::set_write_lock_patience(std::nullopt);
+  ::close(holder);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Is a directory");
+  EXPECT_EQ(saved.error(), "another process kept session.bin locked");
   EXPECT_EQ(vault.get(), kSession);
 }
 

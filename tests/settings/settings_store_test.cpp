@@ -1,7 +1,9 @@
 #include "settings/settings_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +72,9 @@ TEST_F(SettingsStoreTest, ChangeWritesTheWholeFileBeforeMemory) {
             "  }\n"
             "}");
   EXPECT_FALSE(store->snapshot().tray);
-  EXPECT_FALSE(std::filesystem::exists(file().parent_path() / "settings.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+  }
   EXPECT_EQ(loaded_store(file())->snapshot(), store->snapshot());
 }
 
@@ -87,6 +91,8 @@ TEST_F(SettingsStoreTest, UnknownMemberLoadsAndIsDroppedAtTheNextSave) {
 }
 
 TEST_F(SettingsStoreTest, FailedWriteLeavesMemoryAndFileUnchanged) {
+  int lock_holder = -1;
+  platform::posix::testing::set_write_lock_patience(std::chrono::milliseconds(100));
   struct Case {
     const char* name;
     std::function<std::filesystem::path()> arrange;  // the settings path, set up to fail
@@ -97,11 +103,13 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesMemoryAndFileUnchanged) {
          write_file(temp / "blocker", "not a folder");
          return temp / "blocker" / "quorvel" / "settings.json";
        }},
-      {"temporary name taken by a folder",
+      {"another process keeps the file locked",
        [&] {
-         const auto path = temp / "taken" / "settings.json";
+         const auto path = temp / "locked" / "settings.json";
          write_file(path, R"({"tray":false})");
-         std::filesystem::create_directories(temp / "taken" / "settings.tmp");
+         lock_holder = ::open(platform::posix::write_lock_path_for(path).c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+         ::flock(lock_holder, LOCK_EX);
          return path;
        }},
   };
@@ -117,6 +125,8 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesMemoryAndFileUnchanged) {
     EXPECT_EQ(store->snapshot(), before);
     EXPECT_EQ(read_file(path), before_bytes);
   }
+  ::close(lock_holder);
+  platform::posix::testing::set_write_lock_patience(std::nullopt);
 }
 
 TEST_F(SettingsStoreTest, ExceptionInsideTheChangePoisonsTheLock) {
@@ -162,6 +172,40 @@ TEST_F(SettingsStoreTest, InvalidFileIsKeptAsideBeforeItsFirstRewrite) {
   }
 }
 
+TEST_F(SettingsStoreTest, KeptCopiesNeverBlockChangesNorReplaceOlderCopies) {
+  const auto folder = file().parent_path();
+  // Something that cannot be replaced sits at the first copy's name.
+  std::filesystem::create_directories(SettingsStore::invalid_copy_path(file()) / "inside");
+  const std::vector<std::string> originals = {R"({"tray":)", R"({"dock":"top"})",
+                                              std::string(R"({"dock":"left"})") + '\0' + "garbage"};
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    SCOPED_TRACE(originals[i]);
+    write_file(file(), originals[i]);
+    auto store = loaded_store(file());
+    const Status changed = store->change([](Settings& s) { s.tray = false; });
+    ASSERT_TRUE(changed) << changed.error();
+    EXPECT_FALSE(loaded_store(file())->snapshot().tray);
+  }
+  EXPECT_EQ(SettingsStore::invalid_copy_path(file(), 2), folder / "settings.invalid-2.json");
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    EXPECT_EQ(read_file(SettingsStore::invalid_copy_path(file(), static_cast<int>(i) + 2)), originals[i]);
+  }
+}
+
+TEST_F(SettingsStoreTest, SettingsTooLargeToReadBackAreRefused) {
+  auto store = loaded_store(file());
+  ASSERT_TRUE(store->change([](Settings& s) { s.tray = false; }));
+  const auto before = read_file(file());
+  // Compact enough for one request, but its indentation would take it past what a start reads.
+  Json many = Json::array();
+  for (int i = 0; i < 2'000'000; ++i) many.push_back(1);
+  const Status changed = store->change([&](Settings& s) { s.panel["big"] = many; });
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error(), "the settings would be larger than the 16 MiB limit");
+  EXPECT_EQ(read_file(file()), before);
+  EXPECT_FALSE(store->snapshot().panel.contains("big"));
+}
+
 TEST_F(SettingsStoreTest, ConcurrentChangesNeverInterleave) {
   auto store = loaded_store(file());
   auto worker = [&](int id) {
@@ -182,7 +226,7 @@ TEST_F(SettingsStoreTest, ConcurrentChangesNeverInterleave) {
   EXPECT_EQ(on_disk->panel.at("w2"), Json(19));
 }
 
-// The process dies between writing settings.tmp and moving it over settings.json.
+// The process dies between writing the temporary file and moving it over settings.json.
 void die_now(const std::filesystem::path&) { ::kill(::getpid(), SIGKILL); }
 
 TEST_F(SettingsStoreTest, CrashBetweenTemporaryWriteAndMoveLeavesTheFileIntact) {
@@ -203,8 +247,12 @@ TEST_F(SettingsStoreTest, CrashBetweenTemporaryWriteAndMoveLeavesTheFileIntact) 
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
   EXPECT_EQ(read_file(file()), intact);
-  const auto temporary = read_file(file().parent_path() / "settings.tmp");
-  ASSERT_TRUE(temporary) << "settings.tmp stays beside settings.json";
+  std::optional<std::string> temporary;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("settings.") && name.ends_with(".tmp")) temporary = read_file(entry.path());
+  }
+  ASSERT_TRUE(temporary) << "the temporary file stays beside settings.json";
   EXPECT_EQ(parse_settings_file(*temporary)->dock, DockMode::Right) << "written whole before the move";
   EXPECT_EQ(loaded_store(file())->snapshot().dock, DockMode::Left);
 }

@@ -87,8 +87,8 @@ TEST_F(ShortcutCommandsTest, RefusedShortcutChangesNothingAndPostsNothing) {
 
 TEST_F(ShortcutCommandsTest, FailedSaveLeavesTheRunningShortcutAlone) {
   start("Ctrl+Shift+E", {});
-  // The atomic write's temporary file cannot be created where a folder stands.
-  std::filesystem::create_directories(temp / "quorvel" / "settings.tmp");
+  // The atomic write cannot take its lock file where a folder stands.
+  std::filesystem::create_directories(temp / "quorvel" / "settings.json.lock");
   const int wake_ups = loop.wake_ups();
 
   const auto hotkey = set_hotkey(store, service.get(), "Ctrl+Shift+K");

@@ -45,28 +45,33 @@ class QuorvelBridgeTest : public ::testing::Test {
   testing::TempFolder home_;
 };
 
-TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestGetsANullIdError) {
-  const std::vector<std::string> bad = {
-      "not json at all",
-      "[1, 2, 3]",
-      "\"app_info\"",
-      "{}",
-      R"({"cmd":"app_info","args":{}})",
-      R"({"id":1,"args":{}})",
-      R"({"id":2,"cmd":5,"args":{}})",
-      R"({"id":3,"cmd":"app_info","args":[]})",
-      R"({"id":4,"cmd":"app_info","args":{})",
+TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestIsAnsweredUnderItsIdWhenOneCanBeRead) {
+  struct Case {
+    std::string line;
+    Json id;  // null when the line shows no id
+  };
+  const std::vector<Case> bad = {
+      {"not json at all", nullptr},
+      {"[1, 2, 3]", nullptr},
+      {"\"app_info\"", nullptr},
+      {"{}", nullptr},
+      {R"({"cmd":"app_info","args":{}})", nullptr},
+      {R"({"id":1,"args":{}})", 1},
+      {R"({"id":2,"cmd":5,"args":{}})", 2},
+      {R"({"id":3,"cmd":"app_info","args":[]})", 3},
+      {R"({"id":4,"cmd":"app_info","args":{})", 4},
+      {std::string(R"({"id":5,"cmd":"app_info","args":{}})") + std::string(1, '\0') + "junk", 5},
   };
   std::string input;
-  for (const auto& line : bad) input += line + "\n";
+  for (const auto& c : bad) input += c.line + "\n";
   input += "\n   \n";  // blank lines are skipped without an answer
   input += R"({"id":"after","cmd":"app_info","args":{}})" "\n";
 
   const auto got = answers(play(input));
   ASSERT_EQ(got.size(), bad.size() + 1);
   for (std::size_t i = 0; i < bad.size(); ++i) {
-    SCOPED_TRACE(bad[i]);
-    EXPECT_TRUE(got[i]["id"].is_null());
+    SCOPED_TRACE(bad[i].line);
+    EXPECT_EQ(got[i]["id"], bad[i].id);
     ASSERT_TRUE(got[i].contains("err"));
     EXPECT_TRUE(got[i]["err"].is_string());
     EXPECT_FALSE(got[i]["err"].get<std::string>().empty());
@@ -75,6 +80,27 @@ TEST_F(QuorvelBridgeTest, ALineThatIsNoRequestGetsANullIdError) {
   // The session carries on after bad lines.
   EXPECT_EQ(got.back()["id"], "after");
   EXPECT_TRUE(got.back().contains("ok"));
+}
+
+TEST_F(QuorvelBridgeTest, AStringCutInsideAnEmojiIsStoredWithAReplacementCharacter) {
+  const auto got = answers(play(
+      R"({"id":1,"cmd":"prefs_save","args":{"prefs":{"draft":"Temp 38.9 \ud83d"}}})" "\n"
+      R"({"id":2,"cmd":"prefs_load","args":{}})" "\n"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0]["id"], 1);
+  EXPECT_TRUE(got[0]["ok"].is_null()) << got[0].dump();
+  EXPECT_EQ(got[1]["ok"]["draft"], "Temp 38.9 \xEF\xBF\xBD");
+}
+
+TEST_F(QuorvelBridgeTest, AnOversizedLineIsRefusedUnderItsIdAndTheSessionCarriesOn) {
+  const std::string huge = R"({"id":"big","cmd":"prefs_save","args":{"prefs":{"v":")" +
+                           std::string((std::size_t{17} << 20), 'x') + "\"}}}\n";
+  const auto got = answers(play(huge + R"({"id":"next","cmd":"prefs_load","args":{}})" "\n"));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0]["id"], "big");
+  EXPECT_EQ(got[0]["err"], "the request is larger than the 16 MiB limit");
+  EXPECT_EQ(got[1]["id"], "next");
+  EXPECT_EQ(got[1]["ok"], Json::object()) << "nothing was saved";
 }
 
 TEST_F(QuorvelBridgeTest, RefusesDeepNestingWithoutCrashing) {
@@ -86,7 +112,7 @@ TEST_F(QuorvelBridgeTest, RefusesDeepNestingWithoutCrashing) {
                             bracket_text + "}}\n";
   const auto got = answers(play(input));
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_TRUE(got[0]["id"].is_null());
+  EXPECT_EQ(got[0]["id"], 1);
   EXPECT_EQ(got[0]["err"], "the request is nested too deeply");
   EXPECT_EQ(got[1]["id"], 2);
   EXPECT_EQ(got[1]["err"], "The test seam is off in this build");

@@ -4,7 +4,7 @@ import { createSignInLauncher } from "../account/launcher";
 import { createRoutedFetch } from "../bridge/http";
 import { createNative, type Native } from "../bridge/native";
 import type { Transport, Unsubscribe } from "../bridge/transport";
-import type { AppInfo, HotkeyStatus, TargetRecord, UpdateStatus } from "../bridge/types";
+import { isHotkeyStatus, isUpdateStatus, type AppInfo, type TargetRecord } from "../bridge/types";
 import { config } from "../config";
 import { createInsertGuard } from "../insert/guard";
 import { createDispatcher, type HandlerTable, type Send } from "../messages/dispatcher";
@@ -168,14 +168,6 @@ function checkAppInfo(info: unknown): AppInfo {
     throw new Error("app_info answered without version, buildEnv and scheme");
   }
   return { version: record.version, buildEnv: record.buildEnv, scheme: record.scheme };
-}
-
-function isHotkeyStatus(value: unknown): value is HotkeyStatus {
-  return typeof value === "object" && value !== null && typeof (value as HotkeyStatus).combo === "string";
-}
-
-function isUpdateStatus(value: unknown): value is UpdateStatus {
-  return typeof value === "object" && value !== null && typeof (value as UpdateStatus).state === "string";
 }
 
 /** Runs a fire-and-forget task; neither a throw nor a rejection escapes. */

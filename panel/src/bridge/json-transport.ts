@@ -57,6 +57,10 @@ export class JsonMessageTransport implements Transport {
       this.listeners.deliver(record.event, record.payload === undefined ? null : record.payload);
       return;
     }
+    if (record.id === null && "err" in record) {
+      this.failUnanswerable(String(record.err));
+      return;
+    }
     if (typeof record.id !== "number") return;
     const pending = this.pending.get(record.id);
     if (!pending) return;
@@ -68,6 +72,18 @@ export class JsonMessageTransport implements Transport {
     } else {
       pending.reject(new NativeError(pending.command, "The host answered without a result"));
     }
+  }
+
+  /**
+   * The host could not read one of our requests, not even its id, so that call's answer
+   * will never come and there is no telling which call it was. Every call waiting now
+   * fails with the host's text rather than leaving one of them, and whatever queues
+   * behind it, waiting forever; answers that still arrive for them are ignored.
+   */
+  private failUnanswerable(message: string): void {
+    const waiting = [...this.pending.values()];
+    this.pending.clear();
+    for (const call of waiting) call.reject(new NativeError(call.command, message));
   }
 }
 

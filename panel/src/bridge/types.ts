@@ -59,6 +59,14 @@ export type SignatureStatus =
   | { state: "unsigned" }
   | { state: "invalid" };
 
+export function isHotkeyStatus(value: unknown): value is HotkeyStatus {
+  return typeof value === "object" && value !== null && typeof (value as HotkeyStatus).combo === "string";
+}
+
+export function isUpdateStatus(value: unknown): value is UpdateStatus {
+  return typeof value === "object" && value !== null && typeof (value as UpdateStatus).state === "string";
+}
+
 export interface AppInfo {
   version: string;
   buildEnv: string;

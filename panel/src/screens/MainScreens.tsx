@@ -3,24 +3,17 @@
 // the panel screen: header, then the banners, then the body.
 import { useServices } from "../app/services";
 import { Banners } from "./Banners";
+import { Header } from "./Header";
 
 export function MainScreens() {
-  const { state, appInfo } = useServices();
+  const { appInfo, sendMessage } = useServices();
   return (
     <div class="screen">
-      <header class="header">
-        <span class="logo">
-          quorvel
-        </span>
-        <button
-          type="button"
-          class="icon-button"
-          aria-label="Settings"
-          onClick={() => (state.settingsOpen.value = true)}
-        >
-          {"\u2699"}
-        </button>
-      </header>
+      <Header
+        account={null}
+        onSelectPractice={(practiceId) => void sendMessage({ type: "selectPractice", practiceId })}
+        onSignOut={() => void sendMessage({ type: "signOut" })}
+      />
       <Banners />
       <main class="screen-body placeholder">
         <p>Your notes will show here.</p>

@@ -1,27 +1,27 @@
-// The Settings slot. The full Settings screen takes this place; until then it
-// shows the shortcut in use and a way back.
-import { useServices } from "../app/services";
-
-export const DEFAULT_COMBO = "Ctrl+Shift+E";
+// The Settings screen, shown in place of the main screens while it is open. It is
+// mounted afresh on every opening, so each opening asks the native side again.
+import { AboutCard } from "./settings/AboutCard";
+import { ProgramListCard } from "./settings/ProgramListCard";
+import { ShortcutCard } from "./settings/ShortcutCard";
+import { WindowCard } from "./settings/WindowCard";
+import { Icon } from "./icons";
 
 export function SettingsScreen({ onBack }: { onBack: () => void }) {
-  const { state } = useServices();
-  const combo = state.hotkey.value?.combo || DEFAULT_COMBO;
   return (
-    <div class="screen settings">
+    <div class="screen settings" role="dialog" aria-modal="true" aria-labelledby="settings-title">
       <header class="header">
         <button type="button" class="icon-button" aria-label="Back" onClick={onBack}>
-          {"\u2190"}
+          <Icon name="arrowBack" size={20} />
         </button>
-        <h1 class="header-title">Settings</h1>
+        <h1 class="header-title" id="settings-title">
+          Settings
+        </h1>
       </header>
-      <main class="screen-body">
-        <section class="card">
-          <h2 class="card-heading">Insert shortcut</h2>
-          <p>
-            <kbd class="keycap">{combo}</kbd>
-          </p>
-        </section>
+      <main class="settings-body">
+        <ShortcutCard />
+        <ProgramListCard />
+        <WindowCard />
+        <AboutCard />
       </main>
     </div>
   );

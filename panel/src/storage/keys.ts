@@ -6,3 +6,5 @@ export const AUTH_KEY = "quorvel-auth";
 export const CODE_VERIFIER_KEY = "quorvel-auth-code-verifier";
 /** `session`: the note cursor. */
 export const NOTE_CURSOR_KEY = "noteCursor";
+/** `local`: true when "Confirm patient on new pages" is on. */
+export const CONFIRM_FIRST_INSERT_KEY = "confirmFirstInsert";

@@ -72,6 +72,20 @@ describe("Linux host transport", () => {
     await expect(call).rejects.toThrow("The host answered without a result");
   });
 
+  it("an error without an id fails the calls that were waiting instead of leaving them hanging", async () => {
+    const transport = new JsonMessageTransport(() => undefined);
+    const first = transport.invoke("prefs_save", { prefs: {} });
+    const second = transport.invoke("session_get", {});
+    transport.receive('{"id":null,"err":"the line is not valid JSON"}');
+    await expect(first).rejects.toMatchObject({ command: "prefs_save", message: "the line is not valid JSON" });
+    await expect(second).rejects.toMatchObject({ command: "session_get", message: "the line is not valid JSON" });
+    // A late answer for a failed call is ignored; later calls work as before.
+    expect(() => transport.receive({ id: 2, ok: "late" })).not.toThrow();
+    const third = transport.invoke("app_info", {});
+    transport.receive({ id: 3, ok: { scheme: "quorvel" } });
+    await expect(third).resolves.toEqual({ scheme: "quorvel" });
+  });
+
   it("a post that throws rejects the call at once", async () => {
     const transport = new JsonMessageTransport(() => {
       throw new Error("handler gone");

@@ -2,6 +2,7 @@
 // Process-wide facilities: environment, files, the per-user vault, code-signing trust,
 // start-up registration and the user's browser.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@
 #include "common/result.h"
 
 namespace quorvel::platform {
+
+// The largest file the program reads; larger ones count as unreadable, so a huge or
+// endless file (a device, a FIFO) can neither exhaust the memory nor stall start-up.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 enum class TrustVerdict { Signed, Unsigned, Invalid };
 
@@ -31,10 +36,12 @@ class System {
   virtual std::filesystem::path vault_base_folder() = 0;
   virtual Result<std::filesystem::path> own_executable() = 0;
 
-  // Nullopt when the file is missing or cannot be read.
+  // Nullopt when the file is missing or cannot be read, is not a regular file or is larger
+  // than kMaxFileBytes.
   virtual std::optional<std::string> read_file(const std::filesystem::path& path) = 0;
-  // Creates missing folders, writes `<name>.tmp`, then moves it over the target, so the
-  // target is either untouched or replaced whole. Failures carry the system's text.
+  // Creates missing folders (private to the user), writes a fresh temporary file beside
+  // the target, then moves it over the target, so the target is either untouched or
+  // replaced whole; concurrent writers take turns. Failures carry the system's text.
   virtual Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) = 0;
   // Succeeds when the file is gone afterwards, including when it never existed.
   virtual Status delete_file(const std::filesystem::path& path) = 0;

@@ -1,6 +1,7 @@
 #include "platform/linux/vault_key_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace quorvel::platform::linux_desktop {
 namespace {
 
 constexpr char kDamagedKey[] = "the vault key file is damaged";
+constexpr char kUntrustedKey[] = "the vault key file is not private to this user";
 
 // Writes the key to a fresh private file beside `path` (mkstemp: O_EXCL, mode 0600) and
 // returns that file's path, so the key only ever appears under its real name complete.
@@ -39,24 +41,51 @@ Result<std::string> write_private_key_file(const std::filesystem::path& path,
 }  // namespace
 
 Result<std::optional<posix::VaultKey>> load_vault_key(const std::filesystem::path& path) {
-  auto bytes = posix::read_whole_file(path);
-  if (!bytes) return fail(bytes.error());
-  if (!bytes->has_value()) return std::optional<posix::VaultKey>();
-  std::string& text = **bytes;
-  if (text.size() != posix::kVaultKeyBytes) {
-    sodium_memzero(text.data(), text.size());
-    return fail(kDamagedKey);
+  // Not through a link, and never waiting on a FIFO.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<posix::VaultKey>();
+    if (errno == ELOOP) return fail(kUntrustedKey);
+    return fail(posix::error_text(errno));
+  }
+  struct stat info {};
+  const bool stated = ::fstat(fd, &info) == 0;
+  const int stat_error = errno;
+  // A key another user made or can read may be known to them: whatever it sealed, they
+  // could open, and whatever they sealed with it would pass for ours.
+  const bool trusted = stated && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                       (info.st_mode & 077) == 0;
+  if (!stated || !trusted || info.st_size != static_cast<off_t>(posix::kVaultKeyBytes)) {
+    ::close(fd);
+    if (!stated) return fail(posix::error_text(stat_error));
+    return fail(trusted ? kDamagedKey : kUntrustedKey);
   }
   posix::VaultKey key;
-  std::memcpy(key.data(), text.data(), key.size());
-  sodium_memzero(text.data(), text.size());
+  std::size_t got = 0;
+  while (got < key.size()) {
+    const ssize_t n = ::read(fd, key.data() + got, key.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int read_error = errno;
+  ::close(fd);
+  if (got != key.size()) {
+    sodium_memzero(key.data(), key.size());
+    return fail(got == 0 && read_error != 0 ? posix::error_text(read_error) : kDamagedKey);
+  }
   return std::optional<posix::VaultKey>(key);
 }
 
 Result<posix::VaultKey> load_or_create_vault_key(const std::filesystem::path& path) {
   auto existing = load_vault_key(path);
   if (existing && existing->has_value()) return **existing;
-  const bool damaged = !existing && existing.error() == kDamagedKey;
+  // A damaged key cannot have sealed anything; an untrusted one must not seal anything.
+  const bool damaged =
+      !existing && (existing.error() == kDamagedKey || existing.error() == kUntrustedKey);
   if (!existing && !damaged) return fail(existing.error());
 
   if (Status made = posix::create_folders(path.parent_path()); !made) return fail(made.error());

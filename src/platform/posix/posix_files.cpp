@@ -1,18 +1,28 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/api/system.h"
 
 namespace quorvel::platform::posix {
 namespace {
 
 std::atomic<testing::AfterTemporaryWritten> after_temporary_written{nullptr};
+
+constexpr std::chrono::milliseconds kWriteLockPatience{5000};
+std::atomic<std::chrono::milliseconds::rep> write_lock_patience_ms{kWriteLockPatience.count()};
 
 // Closes the descriptor on every path out of a function.
 class Descriptor {
@@ -68,16 +78,24 @@ void sync_folder(const std::filesystem::path& folder) {
 std::string error_text(int error) { return std::strerror(error); }
 
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files
+  // are read anyway.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return fail(error_text(errno));
   }
   Descriptor guard(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(kNotARegularFile);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return fail(kFileTooLarge);
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -86,33 +104,103 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
       return fail(error_text(errno));
     }
     if (got == 0) break;
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return fail(kFileTooLarge);
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return std::optional<std::string>(std::move(bytes));
 }
 
-std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
-  std::filesystem::path temporary = target;
-  temporary.replace_extension("tmp");
-  return temporary;
+std::string temporary_name_pattern(const std::filesystem::path& target) {
+  return target.stem().string() + ".XXXXXX.tmp";
+}
+
+std::filesystem::path write_lock_path_for(const std::filesystem::path& target) {
+  std::filesystem::path lock = target;
+  lock += ".lock";
+  return lock;
 }
 
 Status create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return Status::success();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(error.message());
+  // One level at a time, each new one private to the user (whatever the umask): other
+  // local users must not be able to swap the files inside.
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return fail(error_text(errno));
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return fail(error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return fail(error_text(ENOTDIR));
   return Status::success();
 }
+
+Result<WriteLock> WriteLock::acquire(const std::filesystem::path& target) {
+  const std::filesystem::path path = write_lock_path_for(target);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(error_text(errno));
+  WriteLock lock(fd);
+  // Bounded: a process that keeps the lock must not freeze the caller (the UI thread).
+  // Polled often, so that a waiter is not starved by writers that keep taking turns.
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  const auto give_up = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(write_lock_patience_ms.load());
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno != EWOULDBLOCK && errno != EINTR) return fail(error_text(errno));
+    if (std::chrono::steady_clock::now() >= give_up) {
+      return fail("another process kept " + target.filename().string() + " locked");
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+WriteLock::~WriteLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+WriteLock::WriteLock(WriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+namespace {
+
+// Temporary files of writers that died before their rename. Writers make temporary files
+// only while they hold the write lock, so under the lock every one found is a leftover.
+void remove_leftover_temporaries(const std::filesystem::path& target) {
+  const std::string prefix = target.stem().string() + ".";
+  const std::size_t length = prefix.size() + 6 + 4;  // XXXXXX and .tmp
+  std::error_code error;
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == length && name.starts_with(prefix) && name.ends_with(".tmp")) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+}  // namespace
 
 Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.parent_path();
   if (Status made = create_folders(folder); !made) return made;
 
-  const std::filesystem::path temporary = temporary_path_for(path);
+  // Concurrent writers (other processes sharing the folder) take turns.
+  auto lock = WriteLock::acquire(path);
+  if (!lock) return fail(lock.error());
+  remove_leftover_temporaries(path);
+
+  // A fresh name each time, created exclusively (O_EXCL: never an existing file or a planted
+  // symbolic link) and private (0600).
+  std::string temporary = (folder / temporary_name_pattern(path)).string();
   int fd;
   do {
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    fd = ::mkostemps(temporary.data(), 4, O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(error_text(errno));
   Descriptor file(fd);
@@ -150,6 +238,9 @@ Result<std::filesystem::path> own_executable() {
 
 namespace testing {
 void set_after_temporary_written(AfterTemporaryWritten hook) { after_temporary_written.store(hook); }
+void set_write_lock_patience(std::optional<std::chrono::milliseconds> patience) {
+  write_lock_patience_ms.store(patience.value_or(kWriteLockPatience).count());
+}
 }  // namespace testing
 
 }  // namespace quorvel::platform::posix

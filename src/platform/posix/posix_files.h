@@ -2,6 +2,7 @@
 // File operations shared by the POSIX desktops (the Linux port and the fake desktop, whose
 // files are the real file system). Failures carry the system's own text (strerror).
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,22 +12,47 @@
 
 namespace quorvel::platform::posix {
 
-// The whole file; nullopt when it does not exist; a failure for any other problem.
+inline constexpr char kNotARegularFile[] = "not a regular file";
+inline constexpr char kFileTooLarge[] = "the file is larger than the 16 MiB limit";
+
+// The whole file; nullopt when it does not exist; a failure for any other problem,
+// including kNotARegularFile (a FIFO, a device) and kFileTooLarge (past
+// kMaxFileBytes). Never blocks on the file's kind.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
 
-// The temporary sibling used by atomic_replace: the extension replaced by "tmp", or "tmp"
-// added when the name has none (settings.json -> settings.tmp, session -> session.tmp).
-std::filesystem::path temporary_path_for(const std::filesystem::path& target);
+// The mkstemp pattern of atomic_replace's temporary files, beside the target: the stem,
+// six random characters and "tmp" (settings.json -> settings.Ab3xQ9.tmp).
+std::string temporary_name_pattern(const std::filesystem::path& target);
 
-// Creates missing folders, writes the bytes to the temporary sibling, flushes it to disk,
-// renames it over the target and flushes the folder, so that after a crash the target holds
-// either the old or the new bytes whole.
+// The file whose advisory lock serialises writers of `target` (settings.json.lock).
+std::filesystem::path write_lock_path_for(const std::filesystem::path& target);
+
+// The exclusive advisory lock (flock) on write_lock_path_for(target), held while the
+// object lives. Waits at most five seconds for another holder, then fails with a text
+// that names the file.
+class WriteLock {
+ public:
+  static Result<WriteLock> acquire(const std::filesystem::path& target);
+  ~WriteLock();
+  WriteLock(WriteLock&& other) noexcept;
+  WriteLock& operator=(WriteLock&&) = delete;
+
+ private:
+  explicit WriteLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Creates missing folders (0700), takes the write lock, writes the bytes to a fresh
+// temporary file (exclusive create, 0600), flushes it to disk, renames it over the target
+// and flushes the folder, so that after a crash the target holds either the old or the
+// new bytes whole, and concurrent writers never see or break each other's temporary file.
+// Temporary files left by writers that died are removed on the way.
 Status atomic_replace(const std::filesystem::path& path, std::string_view bytes);
 
 // Succeeds when the file is gone afterwards, including when it never existed.
 Status delete_file(const std::filesystem::path& path);
 
-// Creates the folder and its missing ancestors.
+// Creates the folder and its missing ancestors, each with mode 0700.
 Status create_folders(const std::filesystem::path& folder);
 
 // The running program's own file.
@@ -40,6 +66,9 @@ namespace testing {
 // rename. Only tests set it (to stop a process at that point); null otherwise.
 using AfterTemporaryWritten = void (*)(const std::filesystem::path& temporary);
 void set_after_temporary_written(AfterTemporaryWritten hook);
+// How long WriteLock waits for another holder; nullopt restores the five seconds. Lets
+// tests of a held lock finish quickly.
+void set_write_lock_patience(std::optional<std::chrono::milliseconds> patience);
 }  // namespace testing
 
 }  // namespace quorvel::platform::posix

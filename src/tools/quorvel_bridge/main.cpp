@@ -8,6 +8,7 @@
 #include "app/command_table.h"
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
+#include "bridge/request_line.h"
 #include "bridge/stdio_session.h"
 #include "tools/quorvel_bridge/desktop_choice.h"
 
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
   app::register_commands(registry, *services);
 
   std::string line;
-  while (std::getline(std::cin, line)) session.handle_line(line, registry);
+  while (bridge::read_bounded_line(std::cin, line, bridge::kMaxRequestBytes)) {
+    session.handle_line(line, registry);
+  }
 
   runtime.shutdown();
   app::shutdown_services(*services);
