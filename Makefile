@@ -43,6 +43,7 @@ bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@$(BENCH_DIR)/bin/quorvel_bench
+	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
 fuzz: deps

@@ -197,17 +197,22 @@ TEST_F(LinuxInsertTest, ShiftStillDownFromTheShortcutIsKeysHeld) {
 TEST_F(LinuxInsertTest, TheUsersClipboardComesBackByteForByte) {
   OtherClient other;
   ASSERT_NE(other.clipboard, nullptr);
-  // A 1x1 PNG and some HTML, as a browser copies them, with their text.
-  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
-  const std::string html = "<b>Bright</b>, alert &amp; responsive";
-  const std::string text = "Bright, alert & responsive — 38.9 °C";
-  other.set({{"text", text}, {"text/html", html}, {"image/png", png}});
+  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+  // A large image travels in pieces (INCR) both ways: to our snapshot and back to its reader.
+  std::string large = header;
+  for (std::uint32_t i = 0; large.size() < 3u * 1024u * 1024u; ++i) large.push_back(static_cast<char>((i * 2654435761u) >> 24));
+  for (const std::string& png : {header, large}) {
+    SCOPED_TRACE(png.size());
+    const std::string html = "<b>Bright</b>, alert &amp; responsive";
+    const std::string text = "Bright, alert & responsive — 38.9 °C";
+    other.set({{"text", text}, {"text/html", html}, {"image/png", png}});
 
-  const Json answer = insert_into("entry", "Subjective", "", "Temp 38.9");
-  EXPECT_EQ(answer["ok"]["result"], "inserted");
-  EXPECT_EQ(other.get("text"), text);
-  EXPECT_EQ(other.get("text/html"), html);
-  EXPECT_EQ(other.get("image/png"), png);
+    const Json answer = insert_into("entry", "Subjective", "", "Temp 38.9");
+    EXPECT_EQ(answer["ok"]["result"], "inserted");
+    EXPECT_EQ(other.get("text"), text);
+    EXPECT_EQ(other.get("text/html"), html);
+    EXPECT_TRUE(other.get("image/png") == png) << "the image did not come back whole";
+  }
 }
 
 TEST_F(LinuxInsertTest, AnotherProgramCopyingDuringTheReadBackKeepsItsCopy) {

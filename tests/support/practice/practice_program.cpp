@@ -164,7 +164,9 @@ gboolean stamp_and_copy(gpointer entry) {
 void on_stamping_insert(GtkEditable* editable, const gchar*, gint, gint*, gpointer) {
   if (g_stamp_pending || g_scripted) return;
   g_stamp_pending = true;
-  g_idle_add(stamp_and_copy, editable);
+  // Ahead of the accessibility bus's next request, so no reading sees the text unstamped
+  // after the paste has been handled.
+  g_idle_add_full(G_PRIORITY_HIGH, stamp_and_copy, editable, nullptr);
 }
 
 void on_active_changed(GObject*, GParamSpec*, gpointer) {
