@@ -2,6 +2,8 @@
 // --desktop linux: one row per verdict a real field produces, and the user's clipboard
 // around it.
 
+#include "test_paths.h"
+
 #ifdef QUORVEL_PRACTICE_EXE
 #include <gtest/gtest.h>
 

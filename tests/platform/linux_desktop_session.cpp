@@ -1,3 +1,5 @@
+#include "test_paths.h"
+
 #ifdef QUORVEL_PRACTICE_EXE
 #include "platform/linux_desktop_session.h"
 

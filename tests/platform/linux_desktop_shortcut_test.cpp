@@ -2,6 +2,8 @@
 // grab and its conflicts, the hot key pressed with XTest, focus and window switches as
 // target-changed, and the badge window next to the field.
 
+#include "test_paths.h"
+
 #ifdef QUORVEL_PRACTICE_EXE
 #include <gtest/gtest.h>
 
