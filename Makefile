@@ -5,8 +5,14 @@ FUZZ_DIR  ?= build-fuzz
 JOBS      ?= 2
 FUZZ_SECONDS ?= 180
 CMAKE_FLAGS ?=
+# The flavour of $(BUILD_DIR): test builds carry the test seam the program's tests drive.
+FLAVOUR   ?= test
+DEMO_DIR  ?= build-demo
+PREFIX    ?= $(HOME)/.local
+INSTALL_FLAVOUR ?= prod
+INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 
-.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo bench fuzz clean
+.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo install bench fuzz clean
 
 all: build
 
@@ -16,7 +22,7 @@ deps:
 build: deps native panel
 
 native:
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=$(FLAVOUR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 panel:
@@ -41,15 +47,30 @@ test-devservice:
 devservice: deps
 	@npm --prefix devservice start --silent
 
+# The real program of the demo flavour (its own build folder), then the scripted bridge
+# sessions on the in-memory desktop.
 demo: build
+	@cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=demo -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(DEMO_DIR) -j $(JOBS) --target quorvel quorvel-screenshot
+	@bash scripts/demo-program.sh $(DEMO_DIR) $(BUILD_DIR)/demo
+	@echo
 	@bash scripts/demo.sh $(BUILD_DIR)
 	@echo
 	@bash scripts/demo.sh $(BUILD_DIR) scripts/demo/insert-session.jsonl scripts/demo/practice-desktop.json
 
+# The program for this user under PREFIX (default ~/.local), built in the flavour
+# INSTALL_FLAVOUR (default prod, which needs the real service addresses: see
+# config/build-flavours.json and the QUORVEL_* variables panel/build-config.mjs reads).
+install: deps
+	@cmake -S . -B $(INSTALL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_ENV=$(INSTALL_FLAVOUR) -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(INSTALL_DIR) -j $(JOBS) --target quorvel
+	@bash scripts/install.sh $(INSTALL_DIR) $(PREFIX)
+
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_ENV=test -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@$(BENCH_DIR)/bin/quorvel_bench
+	@bash scripts/with-desktop-session.sh $(BENCH_DIR)/bin/quorvel_start_bench
 	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
@@ -59,4 +80,4 @@ fuzz: deps
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) panel/dist
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(DEMO_DIR) panel/dist

@@ -4,7 +4,10 @@ import { pageConfig } from "./build-config.mjs";
 
 export default defineConfig({
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
-  define: { __QUORVEL_CONFIG__: JSON.stringify(pageConfig({})) },
+  define: {
+    __QUORVEL_CONFIG__: JSON.stringify(pageConfig({})),
+    __QUORVEL_BUILD_ENV__: JSON.stringify("test"),
+  },
   test: {
     environment: "happy-dom",
     include: ["test/**/*.test.{ts,tsx}"],

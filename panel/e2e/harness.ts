@@ -1,6 +1,7 @@
 // The browser harness shared by the end-to-end tests: serves dist/ under the
 // page's content security policy and opens pages in Debian's Chromium, with the
 // native side played by the in-memory bridge that each test sets up.
+import { readFileSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -14,19 +15,8 @@ const distDir = join(panelDir, "dist");
 export const screenshotDir = join(panelDir, "..", "build", "screenshots");
 const executablePath = process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium";
 
-// The policy the native hosts send with the page.
-export const CSP = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self'",
-  "img-src 'self' data: https:",
-  "font-src 'self' data:",
-  "connect-src 'self'",
-  "frame-src 'none'",
-  "object-src 'none'",
-  "base-uri 'none'",
-  "form-action 'none'",
-].join("; ");
+// The policy the native hosts send with the page: the one file they embed.
+export const CSP = readFileSync(join(panelDir, "content-security-policy.txt"), "utf8").trim();
 
 const FILES: Record<string, string> = {
   "/": "index.html",

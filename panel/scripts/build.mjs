@@ -1,15 +1,19 @@
-// Builds dist/index.html, dist/panel.css and dist/panel.js (minified). Source maps
-// go to build-meta/ so that nothing but the three page files is embedded.
+// Builds dist/index.html, dist/panel.css and dist/panel.js (minified) for the flavour
+// QUORVEL_BUILD_ENV names (see build-config.mjs). Source maps go to build-meta/ so that
+// nothing but the three page files is embedded. `--outdir DIR` builds into DIR instead
+// (the native build embeds the page it built for its own flavour).
 import { build } from "esbuild";
 import { copyFile, mkdir, rm, writeFile } from "node:fs/promises";
-import { basename, dirname, join } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { pageConfig } from "../build-config.mjs";
+import { buildFlavour, pageConfig } from "../build-config.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
-const dist = join(root, "dist");
-const meta = join(root, "build-meta");
+const outdirFlag = process.argv.indexOf("--outdir");
+const dist = outdirFlag > 0 ? resolve(process.argv[outdirFlag + 1] ?? "") : join(root, "dist");
+const meta = outdirFlag > 0 ? join(dist, "..", "page-meta") : join(root, "build-meta");
 
+const flavour = buildFlavour();
 const config = pageConfig();
 
 await rm(dist, { recursive: true, force: true });
@@ -26,7 +30,12 @@ const result = await build({
   target: ["chrome100", "safari15"],
   sourcemap: "external",
   legalComments: "none",
-  define: { __QUORVEL_CONFIG__: JSON.stringify(config) },
+  // The flavour is a constant so that what only test builds carry (the in-memory bridge)
+  // is dropped from the others' bundles.
+  define: {
+    __QUORVEL_CONFIG__: JSON.stringify(config),
+    __QUORVEL_BUILD_ENV__: JSON.stringify(flavour.buildEnv),
+  },
   write: false,
   logLevel: "warning",
 });
@@ -37,4 +46,4 @@ for (const file of result.outputFiles) {
   await writeFile(target, file.contents);
 }
 await copyFile(join(root, "index.html"), join(dist, "index.html"));
-console.log("panel: built dist/index.html, dist/panel.css, dist/panel.js");
+console.log(`panel: built ${flavour.buildEnv} page into ${dist}`);

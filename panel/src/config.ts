@@ -16,3 +16,4 @@ export interface PageConfig {
 declare const __QUORVEL_CONFIG__: PageConfig;
 
 export const config: PageConfig = __QUORVEL_CONFIG__;
+

@@ -3,6 +3,7 @@
 #include "about/about_commands.h"
 #include "badge/badge_commands.h"
 #include "dock/dock_services.h"
+#include "http_route/http_route.h"
 #include "insert/clipboard_commands.h"
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
@@ -18,6 +19,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   shortcut::register_shortcut_commands(registry, services);
   dock::register_dock_commands(registry, services);
   badge::register_badge_commands(registry, services);
+  http_route::add_http_commands(registry, http_route::AllowList::for_build());
 }
 
 }  // namespace quorvel::app

@@ -18,14 +18,21 @@ export interface TestHarnessWindow {
 
 export type HostWindow = WebKitWindow & WebView2Window & TestHarnessWindow;
 
+// Replaced by the build with the flavour's name.
+declare const __QUORVEL_BUILD_ENV__: string;
+
 export function selectTransport(win: HostWindow): Transport | null {
   if (hasWebKitHost(win)) return createWebKitTransport(win);
   if (hasWebView2Host(win)) return createWebView2Transport(win);
-  const harness = win.__quorvelTestBridge;
-  if (harness && typeof harness === "object") {
-    const bridge = new InMemoryBridge(harness);
-    harness.bridge = bridge;
-    return bridge;
+  // A prod bundle has no in-memory bridge at all: the build drops this branch and with it
+  // the double, so nothing a page script sets can put it between the page and the host.
+  if (__QUORVEL_BUILD_ENV__ !== "prod") {
+    const harness = win.__quorvelTestBridge;
+    if (harness && typeof harness === "object") {
+      const bridge = new InMemoryBridge(harness);
+      harness.bridge = bridge;
+      return bridge;
+    }
   }
   return null;
 }

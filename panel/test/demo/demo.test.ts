@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createDispatcher, type HandlerTable } from "../../src/messages/dispatcher";
 import { demoHandlers, wrapDemo } from "../../src/demo/handlers";
 import { buildSampleData } from "../../src/demo/sample-data";
+import { dayGroup } from "../../src/util/time";
 import { startTestPanel, stopTestPanel } from "../support/panel";
 
 afterEach(() => stopTestPanel());
@@ -54,9 +55,9 @@ describe("demo sample data", () => {
   it.each([
     ["08:00", new Date(2026, 2, 10, 8, 0)],
     ["just before midnight", new Date(2026, 2, 10, 23, 59)],
-  ])("a start at %s keeps this morning's encounters on today's date", (_name, now) => {
-    const today = buildSampleData(now).encounters.slice(0, 3).map((i) => new Date(i.encounterDate).toDateString());
-    expect(today).toEqual([now.toDateString(), now.toDateString(), now.toDateString()]);
+  ])("a start at %s shows this morning's encounters under Today, the rest by their day", (_name, now) => {
+    const groups = buildSampleData(now).encounters.map((item) => dayGroup(item.encounterDate, now));
+    expect(groups).toEqual(["Today", "Today", "Today", "Earlier", "Earlier", "Earlier"]);
   });
 
   it("has two cats and three dogs, one cat without encounters, and unique short identifiers", () => {

@@ -1,0 +1,67 @@
+#include "app/lifecycle.h"
+
+#include "app/first_run.h"
+#include "app/sign_in_link.h"
+
+namespace quorvel::app {
+
+Status Lifecycle::setup() {
+  const settings::Settings stored =
+      services_.settings ? services_.settings->snapshot() : settings::Settings{};
+  if (stored.tray) {
+    if (Status created = create_tray(shell_, tray_actions()); !created) {
+      return fail("the tray icon could not be created: " + created.error());
+    }
+  }
+  if (services_.settings && services_.platform.system) {
+    first_run_registration(*services_.settings, *services_.platform.system);
+  }
+  return Status::success();
+}
+
+TrayActions Lifecycle::tray_actions() {
+  TrayActions actions;
+  actions.show_panel = [this] { show_panel(); };
+  actions.open_settings = [this] { open_settings(); };
+  actions.quit = [this] { quit(); };
+  return actions;
+}
+
+void Lifecycle::show_panel() {
+  if (services_.placement) services_.placement->show_panel();
+}
+
+void Lifecycle::open_settings() {
+  show_panel();
+  services_.events.emit("open-settings", nullptr);
+}
+
+void Lifecycle::quit() {
+  shutdown_cleanup();
+  shell_.quit(0);
+}
+
+bool Lifecycle::close_requested() {
+  const bool tray = services_.settings ? services_.settings->snapshot().tray : settings::Settings{}.tray;
+  if (!tray) {
+    shutdown_cleanup();
+    shell_.quit(0);
+    return true;
+  }
+  if (services_.placement) services_.placement->remove_side_bar();
+  if (services_.platform.panel_window) services_.platform.panel_window->hide();
+  return false;
+}
+
+void Lifecycle::second_launch(const std::vector<std::string>& arguments) {
+  for (std::string& link : sign_in_links(arguments)) services_.events.emit("auth-callback", std::move(link));
+  show_panel();
+}
+
+void Lifecycle::shutdown_cleanup() {
+  if (cleaned_up_) return;
+  cleaned_up_ = true;
+  shutdown_services(services_);
+}
+
+}  // namespace quorvel::app
