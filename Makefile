@@ -71,6 +71,7 @@ bench: deps
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@$(BENCH_DIR)/bin/quorvel_bench
 	@bash scripts/with-desktop-session.sh $(BENCH_DIR)/bin/quorvel_start_bench
+	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
 fuzz: deps

@@ -97,7 +97,7 @@ class ClipboardPasteJob final : public PasteJob {
   }
 
   void keep_placed_text() override {
-    if (placed()) clipboard_.keep_placed_text(placement_.sequence);
+    if (placed()) clipboard_.keep_placed_text(placement_.sequence, placement_.snapshot);
   }
 
  private:

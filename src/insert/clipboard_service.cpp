@@ -5,9 +5,6 @@
 namespace quorvel::insert {
 namespace {
 
-// Each marker's data: a 4-byte unsigned 0.
-const std::string kMarkerValue(4, '\0');
-
 std::string utf16_bytes_with_nul(std::u16string_view text) {
   std::string bytes((text.size() + 1) * sizeof(char16_t), '\0');
   std::memcpy(bytes.data(), text.data(), text.size() * sizeof(char16_t));
@@ -35,17 +32,8 @@ void ClipboardService::close() { clipboard_.close(); }
 
 std::uint32_t ClipboardService::sequence_number() { return clipboard_.sequence_number(); }
 
-std::vector<platform::ClipboardFormat> ClipboardService::marker_formats() {
-  std::vector<platform::ClipboardFormat> formats;
-  for (std::string_view name : {kExcludeFromMonitorsName, kIncludeInHistoryName, kUploadToCloudName}) {
-    const platform::ClipboardFormat id = clipboard_.register_format(name);
-    if (id != 0) formats.push_back(id);
-  }
-  return formats;
-}
-
 ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
-  const std::vector<platform::ClipboardFormat> markers = marker_formats();
+  const std::vector<ClipboardEntry> markers = clipboard_.history_markers();
   const std::string bytes = utf16_bytes_with_nul(text);
   PlacedText result;
   if (!open()) return result;
@@ -55,7 +43,7 @@ ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
   }
   result.clipboard_touched = true;
   // The markers go first so that no history or monitor sees the text unmarked.
-  for (platform::ClipboardFormat marker : markers) (void)clipboard_.set_data(marker, kMarkerValue);
+  for (const ClipboardEntry& marker : markers) (void)clipboard_.set_data(marker.format, marker.bytes);
   if (!clipboard_.set_data(platform::kCfUnicodeText, bytes)) {
     close();
     return result;
@@ -68,7 +56,12 @@ ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
 
 void ClipboardService::keep_placed_text(std::uint32_t sequence) {
   own_mark_.store(sequence);
-  schedule_clear(sequence);
+  schedule_clear(sequence, std::nullopt);
+}
+
+void ClipboardService::keep_placed_text(std::uint32_t sequence, ClipboardSnapshot user_content) {
+  own_mark_.store(sequence);
+  schedule_clear(sequence, std::move(user_content));
 }
 
 bool ClipboardService::copy_text(std::u16string_view text) {
@@ -109,10 +102,13 @@ bool ClipboardService::write_back(const ClipboardSnapshot& snapshot,
   return true;
 }
 
-void ClipboardService::schedule_clear(std::uint32_t sequence) {
+void ClipboardService::schedule_clear(std::uint32_t sequence, std::optional<ClipboardSnapshot> user_content) {
   std::lock_guard lock(pending_mutex_);
   if (clearing_stopped_) return;
-  pending_.push_back({clock_.now_ms() + kClearAfterMs, sequence});
+  // Earlier texts were replaced by this one, so their clearings will find another sequence
+  // number: the user content they hold can go now, which keeps at most one snapshot alive.
+  for (PendingClear& earlier : pending_) earlier.user_content.reset();
+  pending_.push_back({clock_.now_ms() + kClearAfterMs, sequence, std::move(user_content)});
   if (!timer_.joinable()) {
     timer_ = std::jthread([this](std::stop_token stop) { run_clearing(stop); });
   }
@@ -121,16 +117,29 @@ void ClipboardService::schedule_clear(std::uint32_t sequence) {
 
 void ClipboardService::run_clearing(std::stop_token stop) {
   for (;;) {
-    PendingClear next{};
+    std::uint64_t deadline_ms = 0;
+    std::uint32_t sequence = 0;
     {
       std::unique_lock lock(pending_mutex_);
       if (!pending_changed_.wait(lock, stop, [this] { return !pending_.empty(); })) return;
-      next = pending_.front();
+      deadline_ms = pending_.front().deadline_ms;
+      sequence = pending_.front().sequence;
     }
     // The lock is not held across the wait: new texts can be kept meanwhile, and they
     // always fall due later than this one.
-    if (!clock_.wait_until_ms(next.deadline_ms, stop)) return;
-    clear_if_still_ours(next.sequence);
+    if (!clock_.wait_until_ms(deadline_ms, stop)) return;
+    std::optional<ClipboardSnapshot> user_content;
+    {
+      std::lock_guard lock(pending_mutex_);
+      if (clearing_stopped_ || pending_.empty()) return;
+      user_content = std::move(pending_.front().user_content);
+    }
+    if (user_content) {
+      // write_back checks the sequence number with the clipboard open, as clearing does.
+      (void)write_back(*user_content, sequence);
+    } else {
+      clear_if_still_ours(sequence);
+    }
     {
       std::lock_guard lock(pending_mutex_);
       if (clearing_stopped_ || pending_.empty()) return;

@@ -22,24 +22,11 @@
 
 namespace quorvel::insert {
 
-// Registered format names. The three markers keep placed text out of clipboard history,
-// cloud upload and monitoring programs.
-inline constexpr std::string_view kHtmlFormatName = "HTML Format";
-inline constexpr std::string_view kRtfFormatName = "Rich Text Format";
-inline constexpr std::string_view kExcludeFromMonitorsName = "ExcludeClipboardContentFromMonitorProcessing";
-inline constexpr std::string_view kIncludeInHistoryName = "CanIncludeInClipboardHistory";
-inline constexpr std::string_view kUploadToCloudName = "CanUploadToCloudClipboard";
-
 inline constexpr int kOpenAttempts = 20;
 inline constexpr std::uint32_t kOpenRetryMs = 10;
 inline constexpr std::uint64_t kClearAfterMs = 120'000;
 
-// One saved clipboard format and a copy of its bytes.
-struct ClipboardEntry {
-  platform::ClipboardFormat format = 0;
-  std::string bytes;
-  bool operator==(const ClipboardEntry&) const = default;
-};
+using platform::ClipboardEntry;
 using ClipboardSnapshot = std::vector<ClipboardEntry>;
 
 class ClipboardService {
@@ -71,6 +58,9 @@ class ClipboardService {
   // Remembers `sequence` as the own clipboard mark and empties the clipboard 120 s from now
   // if it still holds that content then.
   void keep_placed_text(std::uint32_t sequence);
+  // The same, but the clearing writes `user_content` back instead of emptying: after a blind
+  // paste the text stays for a late fetch, and the user's own copy still comes back.
+  void keep_placed_text(std::uint32_t sequence, ClipboardSnapshot user_content);
 
   // place_text, then keep_placed_text: the user's copy. True when the text is on the clipboard.
   bool copy_text(std::u16string_view text);
@@ -98,13 +88,11 @@ class ClipboardService {
   struct PendingClear {
     std::uint64_t deadline_ms;
     std::uint32_t sequence;
+    std::optional<ClipboardSnapshot> user_content;  // written back instead of emptying
   };
 
-  void schedule_clear(std::uint32_t sequence);
+  void schedule_clear(std::uint32_t sequence, std::optional<ClipboardSnapshot> user_content);
   void run_clearing(std::stop_token stop);
-  // Marker formats registered now; registrations that fail are left out.
-  std::vector<platform::ClipboardFormat> marker_formats();
-
   platform::Clipboard& clipboard_;
   platform::Clock& clock_;
   std::atomic<platform::WindowHandle> owner_{0};

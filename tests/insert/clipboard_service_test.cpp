@@ -46,13 +46,13 @@ TEST(ClipboardServiceTest, PlacedTextCarriesTheHistoryMarkersFirstAndBecomesOurs
 
   platform::Clipboard& clipboard = *desk.fake.platform->clipboard;
   const std::string zero(4, '\0');
-  const std::vector<platform::fake::ClipboardEntry> expected = {
+  const std::vector<platform::ClipboardEntry> expected = {
       {clipboard.register_format("ExcludeClipboardContentFromMonitorProcessing"), zero},
       {clipboard.register_format("CanIncludeInClipboardHistory"), zero},
       {clipboard.register_format("CanUploadToCloudClipboard"), zero},
       {platform::kCfUnicodeText, testing_support::unicode_bytes(u"Bella: ear \U0001F436")},
   };
-  std::vector<platform::fake::ClipboardEntry> writes;
+  std::vector<platform::ClipboardEntry> writes;
   for (const auto& record : desk.fake.desktop->program_clipboard_writes()) writes.push_back({record.format, record.bytes});
   EXPECT_EQ(writes, expected);
   EXPECT_EQ(desk.fake.desktop->clipboard_entries(), expected);
@@ -132,7 +132,7 @@ TEST(ClipboardServiceTest, WriteBackHonoursTheSequenceCheck) {
 
   EXPECT_TRUE(desk.service.write_back(snapshot, std::nullopt));
   EXPECT_EQ(desk.fake.desktop->clipboard_entries(),
-            (std::vector<platform::fake::ClipboardEntry>{{snapshot[0].format, snapshot[0].bytes},
+            (std::vector<platform::ClipboardEntry>{{snapshot[0].format, snapshot[0].bytes},
                                                          {snapshot[1].format, snapshot[1].bytes}}));
   EXPECT_EQ(desk.service.own_mark(), 0u);
 }

@@ -90,7 +90,7 @@ TEST_F(InsertFlowTest, ClosedLatestWindowMakesGetTargetStale) {
             R"("process":null,"remote":false,"fieldName":null})");
 }
 
-TEST_F(InsertFlowTest, ShortcutBlindPasteIntoARemoteSessionLeavesTheTextFor120Seconds) {
+TEST_F(InsertFlowTest, ShortcutBlindPasteIntoARemoteSessionLeavesTheTextFor120SecondsThenGivesTheUsersBack) {
   desk().bring_to_front(kRemote);
   const TargetInfo remote = target();
   EXPECT_EQ(target_record(remote).dump(),
@@ -110,11 +110,30 @@ TEST_F(InsertFlowTest, ShortcutBlindPasteIntoARemoteSessionLeavesTheTextFor120Se
   for (int i = 0; i < 200 && clock().waiters() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  const auto user_content = std::vector<platform::ClipboardEntry>{
+      {platform::kCfUnicodeText, platform::fake::unicode_bytes(u"the user's own text")},
+      {fake.platform->clipboard->register_format("HTML Format"), "<b>the user's own text</b>"}};
   clock().advance(120'000);
-  for (int i = 0; i < 200 && desk().clipboard_text(); ++i) {
+  for (int i = 0; i < 400 && desk().clipboard_entries() != user_content; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(desk().clipboard_text(), std::nullopt);
+  // Still ours after 120 s: the user's own content comes back, not an empty clipboard.
+  EXPECT_EQ(desk().clipboard_entries(), user_content);
+  EXPECT_EQ(services->clipboard->own_mark(), 0u);
+}
+
+TEST_F(InsertFlowTest, BlindPasteTextReplacedBeforeItsClearingIsLeftAlone) {
+  desk().bring_to_front(kRemote);
+  ASSERT_EQ(insert("Temp 38.9", "hotkey", "66000:window", false).status, InsertStatus::Unverified);
+  for (int i = 0; i < 200 && clock().waiters() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  desk().other_program_sets_clipboard({{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"newer copy")}});
+  clock().advance(120'000);
+  for (int i = 0; i < 200 && clock().waiters() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(desk().clipboard_text(), std::string("newer copy"));
 }
 
 TEST_F(InsertFlowTest, BlindPasteWhoseTextAnotherProgramReplacedReportsClipboardChanged) {

@@ -15,7 +15,7 @@
 namespace quorvel::insert {
 namespace {
 
-using platform::fake::ClipboardEntry;
+using platform::ClipboardEntry;
 using testing_support::eventually;
 using testing_support::unicode_bytes;
 

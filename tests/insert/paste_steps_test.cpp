@@ -11,7 +11,7 @@
 namespace quorvel::insert {
 namespace {
 
-using platform::fake::ClipboardEntry;
+using platform::ClipboardEntry;
 using testing_support::eventually;
 using testing_support::fake_desk;
 using testing_support::unicode_bytes;
@@ -60,6 +60,8 @@ class FlakyClipboard : public platform::Clipboard {
     return real_.set_data(f, bytes);
   }
   platform::ClipboardFormat register_format(std::string_view name) override { return real_.register_format(name); }
+  std::vector<platform::SavedFormat> saved_formats() override { return real_.saved_formats(); }
+  std::vector<platform::ClipboardEntry> history_markers() override { return real_.history_markers(); }
 
  private:
   platform::Clipboard& real_;

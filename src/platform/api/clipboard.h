@@ -2,12 +2,19 @@
 // The system clipboard in the Win32 vocabulary. Only one thread of the whole desktop can
 // have it open; every content change bumps the sequence number, which is how the program
 // tells its own text from another program's.
+//
+// A desktop whose clipboard has no open state (X11) imitates it: open() is then an exclusive
+// step among the program's own threads, never refused because of another program, and the
+// changes made between open() and close() are published together at close(), counting as
+// one change of the sequence number. Callers read before they write in one step, and read
+// the sequence number of their own change after close().
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/api/desktop_types.h"
 
@@ -24,6 +31,22 @@ inline constexpr ClipboardFormat kCfUnicodeText = 13;
 inline constexpr ClipboardFormat kCfHdrop = 15;
 inline constexpr ClipboardFormat kCfLocale = 16;
 inline constexpr ClipboardFormat kCfDibV5 = 17;
+
+// One clipboard format and a copy of its bytes.
+struct ClipboardEntry {
+  ClipboardFormat format = 0;
+  std::string bytes;
+  friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
+};
+
+// A format worth saving before the program's text replaces the user's content. `unless_saved`
+// (0: none) names a format that makes this one redundant when it was saved first, because
+// the system makes one from the other.
+struct SavedFormat {
+  ClipboardFormat format = 0;
+  ClipboardFormat unless_saved = 0;
+  friend bool operator==(const SavedFormat&, const SavedFormat&) = default;
+};
 
 class Clipboard {
  public:
@@ -52,6 +75,13 @@ class Clipboard {
   virtual bool set_data(ClipboardFormat format, std::string_view bytes) = 0;
   // RegisterClipboardFormatW: the same id for the same name (ASCII case ignored); 0 on failure.
   virtual ClipboardFormat register_format(std::string_view name) = 0;
+
+  // The formats this desktop's programs keep user content in that are worth saving, in the
+  // order they are tried; formats that fail to register are left out.
+  virtual std::vector<SavedFormat> saved_formats() = 0;
+  // The entries set with every text the program places so that clipboard history, cloud
+  // sync and clipboard monitors leave it alone; markers that fail to register are left out.
+  virtual std::vector<ClipboardEntry> history_markers() = 0;
 };
 
 }  // namespace quorvel::platform

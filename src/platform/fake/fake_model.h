@@ -100,12 +100,6 @@ struct FakeProcess {
   std::optional<std::uint32_t> integrity = kIntegrityMedium;  // unset: the label cannot be read
 };
 
-struct ClipboardEntry {
-  ClipboardFormat format = 0;
-  std::string bytes;
-  friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
-};
-
 // --- records: what happened, in order, with the scene time (ms since the start) ---
 
 struct PasteRecord {

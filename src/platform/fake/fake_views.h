@@ -59,6 +59,9 @@ class ClipboardView final : public Clipboard {
     return desktop_->api_clipboard_set(format, bytes);
   }
   ClipboardFormat register_format(std::string_view name) override { return desktop_->api_register_format(name); }
+  // What a Windows desktop saves and marks.
+  std::vector<SavedFormat> saved_formats() override;
+  std::vector<ClipboardEntry> history_markers() override;
 
  private:
   std::shared_ptr<FakeDesktop> desktop_;
