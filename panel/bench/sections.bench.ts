@@ -38,12 +38,29 @@ function percentile(sorted: number[], p: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]!;
 }
 
-function measure(name: string, note: string): void {
+/** Shapes that make backtracking patterns quadratic; each must stay linear. */
+export function hostileNotes(length = NOTE_LENGTH): [name: string, note: string][] {
+  const repeat = (unit: string) => unit.repeat(Math.ceil(length / unit.length)).slice(0, length);
+  return [
+    ["blank run", `## Plan\nRest${repeat(" ")}x`],
+    ["tab run", `## Plan\nRest${repeat("\t")}x`],
+    ["blank run before a bracket", `## Plan\n${repeat(" ")}(1.5 s)`],
+    ["unclosed '**a '", `## Plan\n${repeat("**a ")}`],
+    ["unclosed '__a '", `## Plan\n${repeat("__a ")}`],
+    ["unclosed '~~a'", `## Plan\n${repeat("~~a")}~`],
+    ["unclosed '[x]('", `## Plan\n${repeat("[x](")}`],
+    ["unclosed '['", `## Plan\n${repeat("[a")}`],
+    ["rule-like '- '", `## Plan\n${repeat("- ")}x`],
+    ["heading with a blank run", `## Plan${repeat(" ")}:\nRest`],
+  ];
+}
+
+function measure(name: string, note: string, runs = 300): void {
   const discharge = "## Home care\nKeep **Rex** quiet (1.5s).\n* short walks only\n";
   let count = 0;
-  for (let i = 0; i < 30; i++) count += sections(note, discharge).length;
+  for (let i = 0; i < Math.min(30, runs); i++) count += sections(note, discharge).length;
   const times: number[] = [];
-  for (let i = 0; i < 300; i++) {
+  for (let i = 0; i < runs; i++) {
     const start = performance.now();
     count += sections(note, discharge).length;
     times.push(performance.now() - start);
@@ -60,3 +77,4 @@ function measure(name: string, note: string): void {
 
 measure("SOAP note", soapNote());
 measure("many short sections", manySectionsNote());
+for (const [name, note] of hostileNotes()) measure(`hostile: ${name}`, note, 40);

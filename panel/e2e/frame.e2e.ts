@@ -105,6 +105,8 @@ describe("panel page in Chromium", () => {
     });
     const pagesBefore = context.pages().length;
     await page.click("#external");
+    await page.click("#plain");
+    await page.locator("#plain").press("Enter");
     await page.evaluate(() => window.open("https://quorvel.example/sign-up"));
     await page.evaluate(() => window.open("file:///etc/hosts"));
     await expect

@@ -1,5 +1,6 @@
-// Benchmarks of the page: `sections` on a 100,000-character note, and the size of
-// the built panel.js (minified and gzipped).
+// Benchmarks of the page: `sections` on a 100,000-character note and on hostile
+// shapes, the size of the built panel.js (minified and gzipped), and the notes
+// list and note view timed in Chromium.
 import { build } from "esbuild";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
@@ -32,3 +33,43 @@ console.log(
   `panel.js: ${(bytes.length / 1024).toFixed(1)} KiB minified (${bytes.length} bytes), ` +
     `${(gzipped / 1024).toFixed(1)} KiB gzipped (${gzipped} bytes)`,
 );
+
+// The screens, timed in Chromium: a search keystroke over 500 encounters, and a
+// cached note opened to its first laid-out rows.
+const screensBundle = await build({
+  absWorkingDir: root,
+  entryPoints: ["bench/screens.bench.tsx"],
+  bundle: true,
+  write: false,
+  format: "iife",
+  minify: true,
+  jsx: "automatic",
+  jsxImportSource: "preact",
+  logLevel: "warning",
+});
+const css = readFileSync(join(root, "dist", "panel.css"), "utf8");
+const html = `<!doctype html><html><head><style>${css}</style></head><body><div id="root"></div><script>${screensBundle.outputFiles[0].text}</script></body></html>`;
+const { chromium } = await import("playwright-core");
+const browser = await chromium.launch({
+  executablePath: process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu"],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 380, height: 640 } });
+  await page.setContent(html);
+  await page.waitForFunction(() => window.__benchResult !== undefined, null, { timeout: 120_000 });
+  const result = await page.evaluate(() => window.__benchResult);
+  if (result.error) throw new Error(result.error);
+  const verdict = (value, target) => `(target ${target} ms: ${value <= target ? "met" : "MISSED"})`;
+  console.log(
+    `notes list, 500 encounters, search keystroke to laid-out rows: median ${result.list.median.toFixed(2)} ms, ` +
+      `p95 ${result.list.p95.toFixed(2)} ms ${verdict(result.list.median, 16)}`,
+  );
+  console.log(
+    `note view, cached note opened to its first laid-out rows: median ${result.open.median.toFixed(2)} ms, ` +
+      `p95 ${result.open.p95.toFixed(2)} ms ${verdict(result.open.median, 50)}`,
+  );
+} finally {
+  await browser.close();
+}

@@ -11,6 +11,7 @@
 #include "insert/clipboard_service.h"
 #include "insert/shared_insert_state.h"
 #include "insert/worker.h"
+#include "net/https_client.h"
 #include "platform/api/platform.h"
 #include "settings/session_vault.h"
 #include "settings/settings_store.h"
@@ -29,6 +30,8 @@ struct Services {
   std::unique_ptr<settings::SettingsStore> settings;
   // session.bin under the vault base folder.
   std::unique_ptr<settings::SessionVault> session_vault;
+  // The one HTTPS client (updates, the page's HTTP route); null without system services.
+  std::unique_ptr<net::HttpsClient> https;
   // Null when the desktop has no clipboard. The worker pastes through it, so it comes first.
   std::unique_ptr<insert::ClipboardService> clipboard = nullptr;
   // Release keys and latest target, shared by the worker, the shortcut thread and commands.

@@ -83,7 +83,8 @@ export async function bootstrap(
       state,
       sendMessage: (message) => messenger(message),
       platform: {
-        copyText: (text) => native.copyText(text).then(() => true, () => false),
+        // copy_text answers false when the clipboard could not be written: not copied.
+        copyText: (text) => native.copyText(text).then((placed) => placed !== false, () => false),
       },
     };
 

@@ -24,17 +24,23 @@ interface RawSection {
 const SECTION_HEADING = /^(#{2,3})[ \t]+\S[^\n]*/gm;
 
 export function sections(renderedMarkdown: string, dischargeText: string | null): SectionRecord[] {
-  const raw = splitRawSections(renderedMarkdown);
+  const raw = splitRawSections(normaliseLineBreaks(renderedMarkdown));
   const result: SectionRecord[] = [];
   for (const section of raw) {
     const record = finish(section);
     if (record) result.push(record);
   }
   if (dischargeText != null && dischargeText.trim() !== "") {
-    const discharge = finish({ id: DISCHARGE_ID, title: DISCHARGE_TITLE, body: dischargeText });
+    const body = normaliseLineBreaks(dischargeText);
+    const discharge = finish({ id: DISCHARGE_ID, title: DISCHARGE_TITLE, body });
     if (discharge) result.push(discharge);
   }
   return result;
+}
+
+/** Lines end at "\n" or "\r\n"; every rule after this sees "\n" only. A lone "\r" stays. */
+function normaliseLineBreaks(text: string): string {
+  return text.includes("\r\n") ? text.replace(/\r\n/g, "\n") : text;
 }
 
 function finish(section: RawSection): SectionRecord | null {
@@ -47,8 +53,7 @@ function finish(section: RawSection): SectionRecord | null {
  * Splits at heading lines. Bodies are slices of the note between them, so that
  * every body line keeps its "\n" (the last line of the note gets one too).
  */
-function splitRawSections(text: string): RawSection[] {
-  const source = text.includes("\r\n") ? text.replace(/\r\n/g, "\n") : text;
+function splitRawSections(source: string): RawSection[] {
   const found: RawSection[] = [];
   const slugCounts = new Map<string, number>();
   let preamble = "";

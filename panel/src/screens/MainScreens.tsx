@@ -9,6 +9,7 @@ export function MainScreens() {
   const { appInfo, sendMessage } = useServices();
   return (
     <div class="screen">
+      <h1 class="visually-hidden">quorvel</h1>
       <Header
         account={null}
         onSelectPractice={(practiceId) => void sendMessage({ type: "selectPractice", practiceId })}

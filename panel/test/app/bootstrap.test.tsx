@@ -143,6 +143,30 @@ describe("events and banners", () => {
     expect(root().querySelector(".frame-main")!.hasAttribute("hidden")).toBe(false);
   });
 
+  it("the focus moves to Settings when it opens and back to its opener after", async () => {
+    const { bridge } = await start();
+    bridge.emit("hotkey-status", { combo: "Ctrl+Alt+K", active: false, conflict: true, allowlist: [] });
+    await settle();
+    const opener = button("Change shortcut");
+    opener.focus();
+    opener.click();
+    await settle();
+    expect(document.activeElement?.textContent).toBe("Settings");
+    expect(document.activeElement?.closest(".frame-settings")).not.toBeNull();
+    (root().querySelector('[aria-label="Back"]') as HTMLButtonElement).click();
+    await settle();
+    expect(document.activeElement).toBe(opener);
+
+    // Opened from outside the panel (the tray): back lands on the main screen's heading.
+    opener.blur();
+    bridge.emit("open-settings", null);
+    await settle();
+    (root().querySelector('[aria-label="Back"]') as HTMLButtonElement).click();
+    await settle();
+    expect(document.activeElement?.tagName).toBe("H1");
+    expect(document.activeElement?.closest(".frame-main")).not.toBeNull();
+  });
+
   it("an update that is ready shows its banner; Restart now calls restart_to_update", async () => {
     const { bridge } = await start({ restart_to_update: { error: "nothing to install" } });
     bridge.emit("update-status", { state: "downloading" });

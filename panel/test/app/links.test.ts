@@ -36,23 +36,37 @@ describe("links and windows", () => {
     expect(opened).toEqual(["https://a.example/b"]);
   });
 
+  // [markup, handed to the browser, navigation cancelled, later listeners skipped]
   it.each([
-    ['<a href="https://docs.example/x"><span id="t">Docs</span></a>', ["https://docs.example/x"], true],
-    ['<a href="HTTPS://docs.example/"><span id="t">Docs</span></a>', ["HTTPS://docs.example/"], true],
-    ['<a href="http://docs.example/"><span id="t">Docs</span></a>', [], false],
-    ['<a href="help.html"><span id="t">Help</span></a>', [], false],
-    ['<a><span id="t">No address</span></a>', [], false],
-    ['<button><span id="t">Not a link</span></button>', [], false],
-  ])("a click inside %s", (html, expected, stopped) => {
+    ['<a href="https://docs.example/x"><span id="t">Docs</span></a>', ["https://docs.example/x"], true, true],
+    ['<a href="HTTPS://docs.example/"><span id="t">Docs</span></a>', ["HTTPS://docs.example/"], true, true],
+    ['<a href="http://docs.example/"><span id="t">Docs</span></a>', [], true, false],
+    ['<a href="help.html"><span id="t">Help</span></a>', [], true, false],
+    ['<a href="#top"><span id="t">Top</span></a>', [], true, false],
+    ['<a href="javascript:void(0)"><span id="t">Script</span></a>', [], true, false],
+    ['<map name="m"><area id="t" href="ftp://files.example/"></map>', [], true, false],
+    ['<a><span id="t">No address</span></a>', [], false, false],
+    ['<button><span id="t">Not a link</span></button>', [], false, false],
+  ])("a click inside %s", (html, expected, cancelled, stopped) => {
     document.body.innerHTML = html;
     const later = vi.fn();
     document.body.addEventListener("click", later);
     const event = new MouseEvent("click", { bubbles: true, cancelable: true });
     document.getElementById("t")!.dispatchEvent(event);
     expect(opened).toEqual(expected);
-    expect(event.defaultPrevented).toBe(stopped);
+    expect(event.defaultPrevented).toBe(cancelled);
     expect(later).toHaveBeenCalledTimes(stopped ? 0 : 1);
     document.body.removeEventListener("click", later);
+  });
+
+  it("a middle click on any link is cancelled and opens nothing by itself", () => {
+    document.body.innerHTML = '<a href="https://docs.example/x" id="a">Docs</a><a href="http://x.example" id="b">X</a>';
+    for (const id of ["a", "b"]) {
+      const event = new MouseEvent("auxclick", { bubbles: true, cancelable: true, button: 1 });
+      document.getElementById(id)!.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+    }
+    expect(opened).toEqual([]);
   });
 
   it("a failing open_external is ignored", async () => {

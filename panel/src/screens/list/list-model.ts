@@ -1,0 +1,164 @@
+// The notes list's rules as pure functions: status kinds and words, merging
+// pages, the local filter, hiding inserted notes and what is shown in which order.
+import { dayGroup, DAY_GROUPS, type DayGroup } from "../../util/time";
+import type { EncounterItem } from "../note/note-model";
+
+export const PAGE_SIZE = 20;
+export const SEARCH_DEBOUNCE_MS = 300;
+export const MIN_QUERY_LENGTH = 2;
+export const REFRESH_MS = 30_000;
+export const PREFETCH_COUNT = 3;
+
+export type StatusKind = "ready" | "credit" | "error" | "working";
+
+export function statusKind(status: unknown): StatusKind {
+  if (status === "completed") return "ready";
+  if (status === "awaiting_credit") return "credit";
+  if (status === "error") return "error";
+  return "working";
+}
+
+const STATUS_WORDS: Record<string, string | null> = {
+  queued: "Waiting",
+  transcribing: "Transcribing",
+  analyzing: "Writing note",
+  error: "Failed",
+  awaiting_credit: "Needs credit",
+  completed: null,
+};
+
+/** The chip of an unfinished row; null when there is none. */
+export function statusWord(status: unknown): string | null {
+  const text = typeof status === "string" ? status : "";
+  if (Object.prototype.hasOwnProperty.call(STATUS_WORDS, text)) return STATUS_WORDS[text]!;
+  const words = text.replace(/_/g, " ").trim();
+  return words === "" ? null : words[0]!.toUpperCase() + words.slice(1);
+}
+
+export function summaryLine(kind: Exclude<StatusKind, "ready">): string {
+  if (kind === "credit") return "Add credit in quorvel to finish this note";
+  if (kind === "error") return "quorvel couldn't finish this note. Open it to try again";
+  return "quorvel is still writing this note";
+}
+
+export interface Pagination {
+  page: number;
+  pageSize: number;
+  totalCount: number;
+  totalPages: number;
+}
+
+export interface ListPage {
+  items: EncounterItem[];
+  pagination: Pagination;
+  stale?: true;
+}
+
+export interface Loaded {
+  items: EncounterItem[];
+  pagination: Pagination | null;
+}
+
+/** A fresh first page, followed by the rows of later pages it does not hold. */
+export function mergeFirstPage(loaded: Loaded, page: ListPage): Loaded {
+  const fresh = new Set(page.items.map((item) => item.id));
+  const later = loaded.items.slice(PAGE_SIZE).filter((item) => !fresh.has(item.id));
+  const pagination =
+    loaded.pagination && loaded.pagination.page > 1 ? { ...page.pagination, page: loaded.pagination.page } : page.pagination;
+  return { items: [...page.items, ...later], pagination };
+}
+
+/** The next page's rows not loaded yet, with its pagination. */
+export function appendPage(loaded: Loaded, page: ListPage): Loaded {
+  const known = new Set(loaded.items.map((item) => item.id));
+  return { items: [...loaded.items, ...page.items.filter((item) => !known.has(item.id))], pagination: page.pagination };
+}
+
+const lower = (value: unknown) => (typeof value === "string" ? value.toLowerCase() : "");
+
+/** Rows whose patient name or summary holds the query (any letter case). */
+export function localFilter(items: EncounterItem[], query: string): EncounterItem[] {
+  const q = query.trim().toLowerCase();
+  if (q === "") return items;
+  return items.filter((item) => lower(item.patientName).includes(q) || lower(item.summary).includes(q));
+}
+
+export function isInserted(item: EncounterItem, inserted: ReadonlySet<string>): boolean {
+  return inserted.has(item.id) && statusKind(item.status) === "ready";
+}
+
+export interface PatientHit {
+  id: string;
+  name: unknown;
+  species: unknown;
+  ownerName: unknown;
+}
+
+export type ListOption =
+  | { key: string; type: "patient"; patient: PatientHit }
+  | { key: string; type: "encounter"; item: EncounterItem; older: boolean };
+
+export interface ShownList {
+  patients: ListOption[];
+  groups: { group: DayGroup; options: ListOption[] }[];
+  older: ListOption[];
+  /** Every option in the order the keyboard moves through them. */
+  options: ListOption[];
+  /** Something was left out because it was inserted. */
+  hidden: boolean;
+}
+
+export interface ShowInput {
+  items: EncounterItem[];
+  query: string;
+  drillDown: boolean;
+  search: { patients: PatientHit[]; encounters: EncounterItem[] } | null;
+  inserted: ReadonlySet<string>;
+  hideInserted: boolean;
+  now: Date;
+}
+
+export function shownList(input: ShowInput): ShownList {
+  let hidden = false;
+  const keep = (item: EncounterItem) => {
+    if (input.hideInserted && isInserted(item, input.inserted)) {
+      hidden = true;
+      return false;
+    }
+    return true;
+  };
+  const filtered = localFilter(input.items, input.query);
+  const patients: ListOption[] =
+    input.drillDown || !input.search
+      ? []
+      : input.search.patients.map((patient) => ({ key: `p-${patient.id}`, type: "patient", patient }));
+  const shown = filtered.filter(keep);
+  const groups = DAY_GROUPS.map((group) => ({
+    group,
+    options: shown
+      .filter((item) => dayGroup(item.encounterDate, input.now) === group)
+      .map((item): ListOption => ({ key: item.id, type: "encounter", item, older: false })),
+  })).filter((group) => group.options.length > 0);
+  let older: ListOption[] = [];
+  if (!input.drillDown && input.query.trim().length >= MIN_QUERY_LENGTH && input.search) {
+    const already = new Set(filtered.map((item) => item.id));
+    older = input.search.encounters
+      .filter((item) => !already.has(item.id))
+      .filter(keep)
+      .map((item) => ({ key: item.id, type: "encounter", item, older: true }));
+  }
+  const options = [...patients, ...groups.flatMap((group) => group.options), ...older];
+  return { patients, groups, older, options, hidden };
+}
+
+/** The first three ready rows not sent for prefetching yet. */
+export function toPrefetch(items: EncounterItem[], sent: ReadonlySet<string>): string[] {
+  return items
+    .filter((item) => statusKind(item.status) === "ready")
+    .slice(0, PREFETCH_COUNT)
+    .map((item) => item.id)
+    .filter((id) => !sent.has(id));
+}
+
+/** The element id of an option, for the search field's active descendant. */
+export const optionId = (key: string) => `option-${key}`;

@@ -1,0 +1,170 @@
+// The notes list and the note view together, on the whole page with stand-in
+// data messages.
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { NotesScreen } from "../../src/screens/NotesScreen";
+import { pageStorage } from "../../src/storage/holder";
+import { fieldTarget, startTestPanel, stopTestPanel } from "../support/insert-panel";
+import { encounter, ENCOUNTERS, fakeData, uuid } from "../support/notes-data";
+import { buttonNamed, click, mount, unmountAll, waitFor } from "../support/render";
+
+afterEach(() => {
+  unmountAll();
+  stopTestPanel();
+});
+
+async function openList(options: { items?: ReturnType<typeof encounter>[]; search?: (q: string) => unknown; practice?: string | null } = {}) {
+  const data = fakeData(options.items ?? ENCOUNTERS, options.search ? { search: options.search } : {});
+  const t = await startTestPanel(
+    { get_target: { result: fieldTarget() }, insert: { result: { result: "inserted", copied: false } } },
+    data.handlers,
+  );
+  await pageStorage().local.set({ coachDismissed: true, confirmPromptSeen: true });
+  const switched: number[] = [];
+  const root = mount(
+    t,
+    <NotesScreen practiceName={options.practice ?? null} onSwitchToPersonal={() => switched.push(1)} />,
+  );
+  await waitFor(() => expect(root.querySelector(".skeleton-list")).toBeNull());
+  const input = root.querySelector<HTMLInputElement>(".search-input")!;
+  const type = async (value: string) =>
+    act(() => {
+      input.value = value;
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  const key = async (name: string) => act(() => void input.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
+  const names = () => [...root.querySelectorAll(".notes-screen-list .list-row .row-name")].map((row) => row.textContent);
+  const headings = () => [...root.querySelectorAll(".group-heading")].map((heading) => heading.textContent);
+  return { t, root, data, input, type, key, names, headings, switched };
+}
+
+describe("the list", () => {
+  it("groups by day and shows each status", async () => {
+    const { root, names, headings, input, data } = await openList();
+    expect(headings()).toEqual(["Today", "Yesterday", "Earlier"]);
+    expect(names()).toEqual(["Rex", "Bella", "Milo (opens quorvel)", "Luna", "Unnamed patient (opens quorvel)"]);
+    const milo = root.querySelectorAll(".list-row")[2]!;
+    expect(milo.querySelector(".chip")!.textContent).toBe("Needs credit");
+    expect(milo.querySelector(".row-summary")!.textContent).toBe("Add credit in quorvel to finish this note");
+    expect(milo.getAttribute("title")).toBe("Opens in quorvel");
+    expect(root.querySelectorAll(".list-row")[1]!.getAttribute("aria-disabled")).toBe("true");
+    expect(document.activeElement).toBe(input);
+    expect(data.sent.filter((m) => m.type === "prefetchNotes")).toEqual([
+      { type: "prefetchNotes", transcriptionIds: [uuid(1), uuid(4)] },
+    ]);
+  });
+
+  it("filters at once on one letter, asks the server 300 ms after two, and shows older matches below", async () => {
+    const older = encounter(40, { patientName: "Rexford", summary: "Old visit", encounterDate: "2024-03-01T10:00:00Z" });
+    const { type, names, headings, data, root } = await openList({
+      search: (q) => ({ patients: [{ id: "pat", name: "Rex", species: "Dog", ownerName: "Ann Lee" }], encounters: [ENCOUNTERS[0], older].filter(() => q.length > 1) }),
+    });
+    await type("r");
+    expect(names()).toEqual(["Rex"]);
+    await type("re");
+    await type("rex");
+    const searches = () => data.sent.filter((m) => m.type === "searchEncounters");
+    expect(searches()).toEqual([]);
+    expect(root.textContent).toContain("Searching older notes…");
+    await waitFor(() => expect(searches()).toEqual([{ type: "searchEncounters", q: "rex" }]));
+    await waitFor(() => expect(headings()).toEqual(["Patients", "Today", "Older matches"]));
+    expect(names()).toEqual(["Rex", "Rex", "Rexford"]);
+    expect(root.querySelector(".patient-row .row-summary")!.textContent).toBe("Dog · Ann Lee");
+  });
+
+  it("moves with the arrow keys, opens with Enter, and goes back to the search field", async () => {
+    const { key, root, input, t } = await openList();
+    await key("ArrowUp");
+    expect(root.querySelector(".list-row.highlighted .row-name")!.textContent).toBe("Rex");
+    expect(input.getAttribute("aria-activedescendant")).toBe(`option-${uuid(1)}`);
+    await key("ArrowDown");
+    await key("ArrowDown");
+    await key("ArrowDown");
+    expect(root.querySelector(".list-row.highlighted .row-name")!.textContent).toBe("Luna");
+    await key("Enter");
+    await waitFor(() => expect(root.querySelector(".note-view h1")!.textContent).toBe("Luna"));
+    expect(root.querySelector<HTMLElement>(".notes-screen-list")!.hidden).toBe(true);
+    await waitFor(async () => expect((await t.cursor())?.transcriptionId).toBe(uuid(4)));
+    await click(buttonNamed(root, "Back to notes"));
+    expect(root.querySelector(".note-view")).toBeNull();
+    expect(document.activeElement).toBe(input);
+  });
+
+  it("an unfinished credit row opens the web app; a working row does nothing", async () => {
+    const opened = vi.spyOn(window, "open");
+    const { root } = await openList();
+    await click(root.querySelectorAll(".list-row")[1]!);
+    await click(root.querySelectorAll(".list-row")[2]!);
+    expect(opened.mock.calls.map(([url]) => String(url))).toEqual([expect.stringMatching(new RegExp(`/encounters/${uuid(3)}$`))]);
+    expect(root.querySelector(".note-view")).toBeNull();
+  });
+
+  it("a patient opens a drill-down that Escape closes", async () => {
+    const { type, key, root, names, data } = await openList({
+      search: () => ({ patients: [{ id: ENCOUNTERS[0]!.patientId, name: "Rex", species: "Dog", ownerName: null }], encounters: [] }),
+    });
+    await type("rex");
+    await waitFor(() => expect(root.querySelector(".patient-row")).not.toBeNull());
+    await click(root.querySelector(".patient-row")!);
+    await waitFor(() => expect(root.querySelector(".drill-name")!.textContent).toBe("Rex"));
+    expect(data.sent.at(-1)).toEqual({ type: "listEncounters", patientId: ENCOUNTERS[0]!.patientId, pageSize: 20 });
+    await waitFor(() => expect(names()).toEqual(["Rex"]));
+    await key("Escape");
+    expect(root.querySelector(".drill-head")).toBeNull();
+    expect(names()).toHaveLength(5);
+  });
+
+  it("with everything inserted and hidden, it is all caught up until 'Show inserted'", async () => {
+    const ready = ENCOUNTERS.filter((item) => item.status === "completed");
+    const { root, names } = await openList({ items: ready });
+    await pageStorage().local.set({ insertedEncounters: ready.map((item) => item.id) });
+    await waitFor(() => expect(root.querySelectorAll(".chip-inserted")).toHaveLength(2));
+    await click(buttonNamed(root, "Hide inserted"));
+    expect(buttonNamed(root, "Hide inserted").getAttribute("aria-pressed")).toBe("true");
+    expect(root.textContent).toContain("All caught up — every note here has been inserted.");
+    expect((await pageStorage().local.get("hideInserted")).hideInserted).toBe(true);
+    await click(buttonNamed(root, "Show inserted"));
+    expect(names()).toEqual(["Rex", "Luna"]);
+  });
+
+  it.each([
+    ["Valley Vets", "No notes in Valley Vets yet.Switch to Personal"],
+    [null, "No notes yet. Record an encounter in quorvel and it will show up here."],
+  ])("an empty list for practice %j", async (practice, text) => {
+    const { root, switched } = await openList({ items: [], practice });
+    expect(root.querySelector(".list-area")!.textContent).toBe(text);
+    if (practice) {
+      await click(buttonNamed(root, "Switch to Personal"));
+      expect(switched).toEqual([1]);
+    }
+  });
+
+  it("no match says so with the query in quotes", async () => {
+    const { type, root } = await openList();
+    await type("q");
+    expect(root.querySelector(".list-area")!.textContent).toBe("No matches for \u201Cq\u201D.");
+  });
+
+  it("refreshes every 30 s while a note is being written, and stops once none is", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    const items = [encounter(1, { status: "analyzing" })];
+    const { data, root } = await openList({ items });
+    const fresh = () => data.sent.filter((m) => m.type === "listEncounters" && m.fresh === true).length;
+    await act(() => void vi.advanceTimersByTime(30_000));
+    await waitFor(() => expect(fresh()).toBe(1));
+    items[0] = encounter(1, { status: "completed" });
+    await act(() => void vi.advanceTimersByTime(30_000));
+    await waitFor(() => expect(root.querySelector(".list-row.kind-ready")).not.toBeNull());
+    await act(() => void vi.advanceTimersByTime(90_000));
+    expect(fresh()).toBe(2);
+  });
+
+  it("'Load more' asks for the next page and appends it", async () => {
+    const many = Array.from({ length: 25 }, (_, i) => encounter(i + 1));
+    const { root, names } = await openList({ items: many });
+    expect(names()).toHaveLength(20);
+    await click(buttonNamed(root, "Load more"));
+    await waitFor(() => expect(names()).toHaveLength(25));
+    expect(root.querySelector(".load-more")).toBeNull();
+  });
+});

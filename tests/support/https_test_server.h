@@ -1,0 +1,95 @@
+#pragma once
+// A loopback HTTPS server for tests, with its own certificate authority made at test time
+// by the openssl program (nothing secret is committed). Routes are scripted per test:
+// fixed answers, redirects, a stall, a body cut short.
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace quorvel::testing {
+
+// A certificate authority and a server certificate for 127.0.0.1 and localhost, made once
+// per test run in a temporary folder.
+struct TestCa {
+  std::filesystem::path ca_pem;
+  std::filesystem::path server_pem;
+  std::filesystem::path server_key;
+  // Another authority that signed nothing the server presents.
+  std::filesystem::path stranger_ca_pem;
+};
+const TestCa& test_ca();
+
+struct ServerRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string header(std::string_view name) const;  // "" when absent
+};
+
+// One accepted connection: a route writes raw bytes to it.
+class ServerConnection {
+ public:
+  virtual ~ServerConnection() = default;
+  virtual bool write(std::string_view bytes) = 0;
+  // Returns when the server stops (or after `ms`, when given).
+  virtual void hold(long ms = -1) = 0;
+};
+
+using Route = std::function<void(const ServerRequest&, ServerConnection&)>;
+
+class HttpsTestServer {
+ public:
+  HttpsTestServer();
+  ~HttpsTestServer();
+  HttpsTestServer(const HttpsTestServer&) = delete;
+  HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+  // "https://127.0.0.1:<port>" + path
+  std::string url(std::string_view path) const;
+  int port() const { return port_; }
+
+  void route(const std::string& path, Route route);
+  // A complete answer with Content-Length.
+  void answer(const std::string& path, int status, std::string body,
+              std::vector<std::pair<std::string, std::string>> headers = {});
+  void redirect(const std::string& path, int status, const std::string& location);
+  // Sends the head and `sent` bytes of a body announced as `announced` bytes, then closes.
+  void truncated(const std::string& path, std::size_t announced, std::size_t sent);
+  // Accepts the request and never answers.
+  void stall(const std::string& path);
+
+  std::vector<ServerRequest> requests() const;
+
+  void stop();
+
+ private:
+  void accept_loop();
+  void serve(int socket);
+
+  int listener_ = -1;
+  int port_ = 0;
+  void* ssl_context_ = nullptr;
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::map<std::string, Route> routes_;
+  std::vector<ServerRequest> requests_;
+  std::vector<std::thread> connections_;
+  std::thread acceptor_;
+};
+
+// The head of an answer: status line, the headers given, Content-Length and Connection: close.
+std::string response_head(int status, std::size_t content_length,
+                          const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+}  // namespace quorvel::testing

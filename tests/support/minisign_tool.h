@@ -1,0 +1,60 @@
+#pragma once
+// Key pairs and signatures made by the minisign program, an implementation independent of
+// ours, for tests. Keys are made at test time without a password and never kept.
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace quorvel::testing {
+
+class MinisignKeys {
+ public:
+  // A new key pair in `folder` named `name`.pub / `name`.key.
+  MinisignKeys(const std::filesystem::path& folder, const std::string& name)
+      : public_file_(folder / (name + ".pub")), secret_file_(folder / (name + ".key")) {
+    run("minisign -G -W -p " + quoted(public_file_) + " -s " + quoted(secret_file_));
+  }
+
+  const std::filesystem::path& public_file() const { return public_file_; }
+  const std::filesystem::path& secret_file() const { return secret_file_; }
+  std::string public_text() const { return read_file(public_file_).value_or(""); }
+
+  // Signs `file` into `file`.minisig (or `signature_file`); legacy signs the bytes
+  // themselves, otherwise their hash.
+  std::string sign(const std::filesystem::path& file, const std::string& trusted_comment, bool legacy = false,
+                   std::filesystem::path signature_file = {}) const {
+    if (signature_file.empty()) signature_file = file.string() + ".minisig";
+    run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s " + quoted(secret_file_) + " -m " + quoted(file) +
+        " -x " + quoted(signature_file) + " -t " + quoted(trusted_comment));
+    return read_file(signature_file).value_or("");
+  }
+
+  // Asks the minisign program whether the signature holds.
+  bool program_verifies(const std::filesystem::path& file, const std::filesystem::path& signature_file) const {
+    return std::system(("minisign -V -q -p " + quoted(public_file_) + " -m " + quoted(file) + " -x " +
+                        quoted(signature_file) + " >/dev/null 2>&1")
+                           .c_str()) == 0;
+  }
+
+ private:
+  static std::string quoted(const std::filesystem::path& path) { return quoted(path.string()); }
+  static std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  static void run(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+      throw std::runtime_error("minisign failed: " + command);
+    }
+  }
+
+  std::filesystem::path public_file_;
+  std::filesystem::path secret_file_;
+};
+
+}  // namespace quorvel::testing
