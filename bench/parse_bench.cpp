@@ -28,7 +28,7 @@ void BM_ReadRequestWithManyArgs(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK(BM_ReadRequestWithManyArgs)->RangeMultiplier(4)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRequestWithManyArgs)->RangeMultiplier(2)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Preferences nested one level down, as the page keeps them, in a settings file.
 void BM_ParseSettingsWithManyPreferences(benchmark::State& state) {
@@ -38,7 +38,7 @@ void BM_ParseSettingsWithManyPreferences(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_ParseSettingsWithManyPreferences)->RangeMultiplier(4)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSettingsWithManyPreferences)->RangeMultiplier(2)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
 
 void BM_WriteSettingsWithManyPreferences(benchmark::State& state) {
   auto settings = quorvel::settings::parse_settings_file(
@@ -46,6 +46,6 @@ void BM_WriteSettingsWithManyPreferences(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(quorvel::settings::serialise_settings(*settings));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WriteSettingsWithManyPreferences)->RangeMultiplier(4)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSettingsWithManyPreferences)->RangeMultiplier(2)->Range(10000, 160000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
