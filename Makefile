@@ -1,12 +1,13 @@
 # quorvel — make demo runs the program's main job, make test runs every test.
 BUILD_DIR ?= build
+RELEASE_DIR ?= dist/release
 BENCH_DIR ?= build-bench
 FUZZ_DIR  ?= build-fuzz
 JOBS      ?= 2
 FUZZ_SECONDS ?= 180
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build native panel test test-native test-panel demo bench fuzz clean
+.PHONY: all deps build native panel test test-native test-panel demo release bench fuzz clean
 
 all: build
 
@@ -38,6 +39,12 @@ demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
 	@echo
 	@bash scripts/demo.sh $(BUILD_DIR) scripts/demo/insert-session.jsonl scripts/demo/practice-desktop.json
+
+# A signed release of the Linux program and its update manifest:
+#   make release VERSION=1.2.0 KEY=minisign.key PUBKEY=minisign.pub BASE_URL=https://host/releases
+# (scripts/release.sh lists the optional settings: MANIFEST_URL, FLAVOUR, SIGNER, NOTES.)
+release: deps
+	@bash scripts/release.sh "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)" $(RELEASE_DIR)
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null

@@ -7,6 +7,7 @@
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
 #include "shortcut/shortcut_commands.h"
+#include "updater/update_commands.h"
 
 namespace quorvel::app {
 
@@ -18,6 +19,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   shortcut::register_shortcut_commands(registry, services);
   dock::register_dock_commands(registry, services);
   badge::register_badge_commands(registry, services);
+  updater::register_update_commands(registry, *services.updater);
 }
 
 }  // namespace quorvel::app

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_platform.h"
 
+#include "platform/linux/linux_installation.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/steady_clock.h"
 
@@ -9,6 +10,7 @@ Result<std::unique_ptr<Platform>> make_linux_platform() {
   auto platform = std::make_unique<Platform>();
   platform->clock = std::make_unique<SteadyClock>();
   platform->system = std::make_unique<LinuxSystem>();
+  platform->installation = std::make_unique<LinuxInstallation>();
   return platform;
 }
 
