@@ -11,6 +11,7 @@
 #include "common/utf8.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scene_loader.h"
+#include "test_paths.h"
 
 namespace quorvel::testing_support {
 

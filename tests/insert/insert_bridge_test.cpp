@@ -10,6 +10,7 @@
 #include "bridge/registry.h"
 #include "insert_scene_fixture.h"
 #include "tools/child_process.h"
+#include "test_paths.h"
 
 namespace quorvel::insert::testing {
 namespace {

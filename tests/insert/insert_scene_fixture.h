@@ -17,6 +17,7 @@
 #include "insert/insert_request.h"
 #include "insert/target.h"
 #include "platform/fake/fake_platform.h"
+#include "test_paths.h"
 
 namespace quorvel::insert::testing {
 

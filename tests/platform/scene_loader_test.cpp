@@ -10,6 +10,7 @@
 #include "platform/fake/fake_platform.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
+#include "test_paths.h"
 
 namespace quorvel::platform::fake {
 namespace {

@@ -9,6 +9,7 @@
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
+#include "test_paths.h"
 
 namespace quorvel::settings {
 namespace {

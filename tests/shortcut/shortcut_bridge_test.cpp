@@ -13,6 +13,7 @@
 #include "bridge/json.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
+#include "test_paths.h"
 
 namespace quorvel {
 namespace {

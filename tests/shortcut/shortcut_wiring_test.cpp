@@ -18,6 +18,7 @@
 #include "platform/fake/scene_loader.h"
 #include "shortcut/service_fixture.h"
 #include "support/temp_folder.h"
+#include "test_paths.h"
 
 namespace quorvel::shortcut::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include "bridge/json.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
+#include "test_paths.h"
 
 namespace quorvel {
 namespace {
