@@ -7,7 +7,7 @@ JOBS      ?= 2
 FUZZ_SECONDS ?= 180
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build native panel test test-native test-panel demo release bench fuzz clean
+.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo release bench fuzz clean
 
 all: build
 
@@ -23,7 +23,7 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-panel
+test: build test-native test-panel test-devservice
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -34,6 +34,13 @@ test-panel:
 	  npm --prefix panel test && \
 	  npm --prefix panel run --silent test:e2e; \
 	fi
+
+test-devservice:
+	@if [ -f devservice/package.json ]; then npm --prefix devservice test --silent; fi
+
+# The stand-in web service on http://127.0.0.1:8787 (sample accounts, notes API, sign-in).
+devservice: deps
+	@npm --prefix devservice start --silent
 
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)

@@ -4,7 +4,7 @@
 export function pageConfig(env = process.env) {
   const config = {
     apiBase: env.QUORVEL_API_BASE ?? "http://127.0.0.1:8787",
-    supabaseUrl: env.QUORVEL_SUPABASE_URL ?? "http://127.0.0.1:8787/auth",
+    supabaseUrl: env.QUORVEL_SUPABASE_URL ?? "http://127.0.0.1:8787",
     supabaseAnonKey: env.QUORVEL_SUPABASE_ANON_KEY ?? "sb_publishable_standinservice00000000000000000",
     docsUrl: env.QUORVEL_DOCS_URL ?? "https://docs.quorvel.example",
     productUrl: env.QUORVEL_PRODUCT_URL ?? "https://quorvel.example",

@@ -64,7 +64,7 @@ describe("panel page in Chromium", () => {
     await emit(page, "update-status", { state: "ready", version: "1.0.2" });
     await page.getByText("An update to quorvel is ready.").waitFor();
     expect(await page.locator(".banner").count()).toBe(2);
-    await expect(page.getByText("Your notes will show here.").isVisible()).resolves.toBe(true);
+    await expect(page.getByText("Sign in to insert your notes into the patient record.").isVisible()).resolves.toBe(true);
 
     // The style sheet loaded: banners are 12 px on the tints.
     const looks = await page.locator(".banner").evaluateAll((banners) =>
@@ -85,9 +85,9 @@ describe("panel page in Chromium", () => {
 
     await page.getByRole("button", { name: "Change shortcut" }).click();
     await page.getByRole("heading", { name: "Settings" }).waitFor();
-    expect(await page.getByText("Your notes will show here.").isVisible()).toBe(false);
+    expect(await page.getByText("Sign in to insert your notes into the patient record.").isVisible()).toBe(false);
     await page.getByRole("button", { name: "Back" }).click();
-    await page.getByText("Your notes will show here.").waitFor();
+    await page.getByText("Sign in to insert your notes into the patient record.").waitFor();
 
     expect(problems).toEqual([]);
     await page.close();

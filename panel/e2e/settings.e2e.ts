@@ -22,7 +22,28 @@ function installBridge() {
       app_info: { result: { version: "1.0.1", buildEnv: "prod", scheme: "quorvel" } },
       prefs_load: { result: { confirmFirstInsert: true } },
       prefs_save: { result: null },
-      session_get: { result: null },
+      // Signed in without a practice: the web service knows the user and no practice.
+      session_get: {
+        result: JSON.stringify({
+          access_token: "token",
+          refresh_token: "refresh",
+          token_type: "bearer",
+          expires_at: 4102444800,
+          user: { id: "u1", email: "vet@clinic.test", user_metadata: { full_name: "Dr. Ada Lane" } },
+        }),
+      },
+      http_fetch: {
+        answer: (args: Record<string, unknown>) => {
+          const path = new URL(String(args.url)).pathname;
+          const data =
+            path === "/api/v1/practices/me"
+              ? []
+              : path === "/api/v1/transcriptions"
+                ? { items: [], pagination: { page: 1, pageSize: 20, totalCount: 0, totalPages: 1 } }
+                : { tosAccepted: true, ppAccepted: true };
+          return { status: 200, headers: { "content-type": "application/json" }, body: JSON.stringify({ ok: true, data }) };
+        },
+      },
       hotkey_status: { answer: () => status(combo, allowlist) },
       set_hotkey: {
         answer: (args: Record<string, unknown>) => {

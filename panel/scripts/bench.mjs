@@ -1,6 +1,6 @@
 // Benchmarks of the page: `sections` on a 100,000-character note and on hostile
-// shapes, the size of the built panel.js (minified and gzipped), and the notes
-// list and note view timed in Chromium.
+// shapes, the notes data served from memory, the size of the built panel.js
+// (minified and gzipped), and the notes list and note view timed in Chromium.
 import { build } from "esbuild";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
@@ -12,18 +12,20 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const meta = join(root, "build-meta");
 mkdirSync(meta, { recursive: true });
 
-const benchFile = join(meta, "sections.bench.mjs");
-await build({
-  absWorkingDir: root,
-  entryPoints: ["bench/sections.bench.ts"],
-  outfile: benchFile,
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  minify: true,
-  logLevel: "warning",
-});
-await import(pathToFileURL(benchFile).href);
+for (const name of ["sections", "data"]) {
+  const benchFile = join(meta, `${name}.bench.mjs`);
+  await build({
+    absWorkingDir: root,
+    entryPoints: [`bench/${name}.bench.ts`],
+    outfile: benchFile,
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    minify: true,
+    logLevel: "warning",
+  });
+  await import(pathToFileURL(benchFile).href);
+}
 
 const script = join(root, "dist", "panel.js");
 execFileSync(process.execPath, [join(root, "scripts", "build.mjs")], { stdio: "inherit" });

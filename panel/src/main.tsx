@@ -4,8 +4,9 @@ import "./styles/settings.css";
 import "./styles/loading.css";
 import "./styles/notes-list.css";
 import "./styles/note-view.css";
-import { panelHooks } from "./app/plugins";
+import "./styles/feedback.css";
+import "./styles/account.css";
+import { pageHooks } from "./app/page-hooks";
 import { startPanel } from "./app/start";
-import { wrapDemo } from "./demo/handlers";
 
-void startPanel(window, { ...panelHooks, wrapDemo });
+void startPanel(window, pageHooks);

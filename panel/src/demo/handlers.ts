@@ -1,18 +1,11 @@
 // Demo mode: the account and data messages are answered from the sample
 // practice; every other message goes to the real handlers, so inserts from the
 // demo really type into the program in front.
+import { signedOutState } from "../account/state";
 import type { Handler, HandlerTable, Message } from "../messages/dispatcher";
 import { sections } from "../notes/sections";
 import { buildSampleData, type SampleData, type SampleEncounter } from "./sample-data";
 
-const SIGNED_OUT = {
-  signedIn: false,
-  email: null,
-  displayName: null,
-  avatarUrl: null,
-  practice: null,
-  practices: [],
-};
 
 const NO_NOTE = { error: "no-note", message: "This encounter has no note yet" } as const;
 
@@ -28,7 +21,7 @@ export function demoHandlers(real: HandlerTable, now: Date = new Date()): Handle
     practice: data.practice.id,
     practices: [{ ...data.practice }],
   });
-  const accountState = () => (signedIn ? signedInState() : { ...SIGNED_OUT, practices: [] });
+  const accountState = () => (signedIn ? signedInState() : signedOutState());
   const signIn: Handler = () => {
     signedIn = true;
     return signedInState();
@@ -47,7 +40,7 @@ export function demoHandlers(real: HandlerTable, now: Date = new Date()): Handle
         // the demo signs out whatever the real sign-out met
       }
       signedIn = false;
-      return { ...SIGNED_OUT, practices: [] };
+      return signedOutState();
     },
     listEncounters: (message) => listEncounters(data, message),
     searchEncounters: (message) => searchEncounters(data, message),

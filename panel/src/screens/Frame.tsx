@@ -1,11 +1,14 @@
 // The outermost frame: the main screens, hidden (not unmounted) while Settings is
 // open, so that a list or note keeps its place when the user comes back. The
 // keyboard focus moves to Settings when it opens and back to its opener after.
+// The progress bar and the toasts stand over both.
 import { useLayoutEffect, useRef } from "preact/hooks";
 import { useServices } from "../app/services";
 import { focusScreenStart, focusedWithin, returnFocus } from "../util/focus";
 import { MainScreens } from "./MainScreens";
+import { ProgressBar } from "./ProgressBar";
 import { SettingsScreen } from "./SettingsScreen";
+import { ToastArea } from "./Toast";
 
 export function Frame() {
   const { state } = useServices();
@@ -30,6 +33,7 @@ export function Frame() {
 
   return (
     <div class="frame">
+      <ProgressBar />
       <div class="frame-main" hidden={settingsOpen} ref={main}>
         <MainScreens />
       </div>
@@ -38,6 +42,7 @@ export function Frame() {
           <SettingsScreen onBack={() => (state.settingsOpen.value = false)} />
         </div>
       )}
+      <ToastArea />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The panel screen's header: the practice switcher or the signed-in account, and
 // the overflow menu.
 import { useRef, useState } from "preact/hooks";
+import { PERSONAL } from "../account/state";
 import { Avatar } from "./Avatar";
 import { HeaderMenu } from "./HeaderMenu";
 import { Icon } from "./icons";
@@ -14,7 +15,6 @@ export interface HeaderAccount {
   practices: readonly { id: string; name: string }[];
 }
 
-export const PERSONAL = "personal";
 
 export interface HeaderProps {
   account: HeaderAccount | null;

@@ -26,14 +26,26 @@ const baseCommands = (): Record<string, CommandSetup> => ({
 
 let running: RunningPanel | null = null;
 
+// The frame shows the panel screen to a signed-in user with a practice.
+const signedIn = {
+  getAuthState: () => ({
+    signedIn: true, email: "vet@clinic.test", displayName: null, avatarUrl: null, practice: "personal", practices: [],
+  }),
+};
+
 async function start(overrides: Record<string, CommandSetup> = {}, hooks: PanelHooks = {}) {
   host.__quorvelTestBridge = { commands: { ...baseCommands(), ...overrides } };
-  running = await startPanel(window, hooks);
+  running = await startPanel(window, {
+    ...hooks,
+    handlers: (services) => ({ ...signedIn, ...hooks.handlers?.(services) }),
+  });
   await settle();
   return { panel: running, bridge: host.__quorvelTestBridge.bridge as InMemoryBridge };
 }
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const settle = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+};
 const root = () => document.getElementById("root")!;
 const text = () => root().textContent ?? "";
 const button = (label: string) =>
@@ -55,8 +67,7 @@ describe("start", () => {
     expect(bridge.commandNames().slice(0, 4)).toEqual(["app_info", "prefs_load", "session_get", "hotkey_status"]);
     expect(await pageStorage().local.get()).toEqual({ noteMode: "whole", [AUTH_KEY]: "saved-session" });
     expect(panel?.services.state.hotkey.value?.combo).toBe("Ctrl+Shift+E");
-    expect(text()).toContain("Your notes will show here.");
-    expect(text()).toContain("quorvel 1.0.1");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it("routes the page's HTTP requests through the native side until stopped", async () => {
@@ -81,13 +92,13 @@ describe("start", () => {
     const { panel } = await start({ prefs_load: { error: "settings.json is damaged" }, session_get: { error: "vault" } });
     expect(panel).not.toBeNull();
     expect(await pageStorage().local.get()).toEqual({});
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it("a failing hotkey_status is ignored", async () => {
     const { panel } = await start({ hotkey_status: { error: "settings lock poisoned" } });
     expect(panel?.services.state.hotkey.value).toBeNull();
-    expect(text()).toContain("Your notes will show here.");
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 
   it.each([
