@@ -11,6 +11,7 @@
 
 #include "common/trace.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/install_layout.h"
 #include "platform/linux/url_launcher.h"
 #include "platform/linux/vault_key_file.h"
 #include "platform/posix/posix_files.h"
@@ -180,7 +181,8 @@ std::filesystem::path LinuxSystem::autostart_entry_path() {
 Status LinuxSystem::autostart_enable() {
   auto executable = own_executable();
   if (!executable) return fail(executable.error());
-  return posix::atomic_replace(autostart_entry_path(), autostart_entry(*executable));
+  // Not the version folder itself: an update replaces it.
+  return posix::atomic_replace(autostart_entry_path(), autostart_entry(lasting_program_path(*executable)));
 }
 
 Status LinuxSystem::autostart_disable() { return posix::delete_file(autostart_entry_path()); }
