@@ -77,7 +77,7 @@ bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_ENV=test -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@$(BENCH_DIR)/bin/quorvel_bench
-	@bash scripts/with-desktop-session.sh $(BENCH_DIR)/bin/quorvel_start_bench
+	@bash scripts/with-desktop-session.sh python3 bench/program_start.py $(BENCH_DIR)
 	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
