@@ -1,5 +1,6 @@
 # quorvel — make demo runs the program's main job, make test runs every test.
 BUILD_DIR ?= build
+RELEASE_DIR ?= dist/release
 BENCH_DIR ?= build-bench
 FUZZ_DIR  ?= build-fuzz
 JOBS      ?= 2
@@ -12,7 +13,7 @@ PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 
-.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo install bench fuzz clean
+.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo install release bench fuzz clean
 
 all: build
 
@@ -65,6 +66,12 @@ install: deps
 	@cmake -S . -B $(INSTALL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_ENV=$(INSTALL_FLAVOUR) -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(INSTALL_DIR) -j $(JOBS) --target quorvel
 	@bash scripts/install.sh $(INSTALL_DIR) $(PREFIX)
+
+# A signed release of the Linux program and its update manifest:
+#   make release VERSION=1.2.0 KEY=minisign.key PUBKEY=minisign.pub BASE_URL=https://host/releases
+# (scripts/release.sh lists the optional settings: MANIFEST_URL, FLAVOUR, SIGNER, NOTES.)
+release: deps
+	@bash scripts/release.sh "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)" $(RELEASE_DIR)
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_ENV=test -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON >/dev/null

@@ -14,4 +14,14 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 export XDG_RUNTIME_DIR="$tmp/runtime" XDG_CACHE_HOME="$tmp/cache"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-dbus-run-session -- sh -c 'openbox --sm-disable >/dev/null 2>&1 & exec "$@"' sh "$@"
+# A Secret Service of the session's own: an unlocked keyring kept in the session's folder
+# (never the user's), started before anything can activate a locked one. Its password only
+# guards this throw-away keyring.
+export QUORVEL_SESSION_KEYRING="$tmp/keyring"
+mkdir -p "$QUORVEL_SESSION_KEYRING"
+dbus-run-session -- sh -c '
+  if command -v gnome-keyring-daemon >/dev/null; then
+    printf %s session-keyring | XDG_DATA_HOME="$QUORVEL_SESSION_KEYRING" \
+      gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1
+  fi
+  openbox --sm-disable >/dev/null 2>&1 & exec "$@"' sh "$@"

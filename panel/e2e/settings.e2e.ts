@@ -90,6 +90,7 @@ describe("header menu and Settings in Chromium", () => {
     // Recording: the panel is allowed to take the keyboard, then real key presses.
     await dialog.getByRole("button", { name: "Shortcut Ctrl+Shift+E. Click to change" }).click();
     await expect.poll(() => callsOf(page, "set_panel_activatable")).toEqual([{ activatable: true }]);
+    await dialog.getByRole("button", { name: "Press the new shortcut" }).waitFor();
     await page.keyboard.press("Shift+KeyE");
     await dialog.getByRole("alert").getByText("Hold Ctrl or Alt with that key.").waitFor();
     await page.keyboard.press("Control+Shift+KeyK");

@@ -3,6 +3,7 @@
 #include "about/app_info.h"
 #include "about/external_link.h"
 #include "about/signature_status.h"
+#include "app/build_config.h"
 
 namespace quorvel::about {
 namespace {
@@ -20,7 +21,7 @@ void register_about_commands(bridge::Registry& registry, app::Services& services
   // Certificate checks can take a while: run on the async runtime, never the UI thread.
   registry.add("signature", bridge::RunsOn::Async, {}, [&platform](const Json&) -> bridge::Answer {
     if (!platform.system) return fail(std::string(kNoSystemMessage));
-    return own_signature_status(*platform.system);
+    return own_signature_status(*platform.system, build::kUpdatePublicKey);
   });
 
   registry.add("open_external", bridge::RunsOn::UiThread, {bridge::string_arg("url")},

@@ -11,10 +11,14 @@
 namespace quorvel::about {
 
 inline constexpr std::string_view kOnlyHttpsMessage = "Only https links open from quorvel";
+inline constexpr std::string_view kCredentialsMessage =
+    "Links with a user name or password do not open from quorvel";
 
-// Parses `url` (scheme lower-cased, host lower-cased, default port and dot segments
-// dropped, unsafe characters percent-encoded) and answers its normalised text, or the URL
-// parser's error text, or kOnlyHttpsMessage for any scheme but https.
+// Parses `url` with url::parse (scheme and host lower-cased, international hosts as
+// punycode, default port and dot segments dropped, unsafe characters percent-encoded) and
+// answers its normalised text; or the URL parser's error text (a NUL anywhere included);
+// kOnlyHttpsMessage for any scheme but https; kCredentialsMessage for a user name or
+// password in the link.
 Result<std::string> normalise_https_link(std::string_view url);
 
 // Checks `url` as above before any system call, then hands the normalised text to the

@@ -1,5 +1,7 @@
 #include "about/signature_status.h"
 
+#include "about/signature_file.h"
+
 namespace quorvel::about {
 
 Json signature_status_json(const platform::SignatureCheck& check) {
@@ -20,10 +22,14 @@ Json signature_status_json(const platform::SignatureCheck& check) {
   return status;
 }
 
-Json own_signature_status(platform::System& system) {
+Json own_signature_status(platform::System& system, std::string_view update_public_key) {
   const auto executable = system.own_executable();
   if (!executable) return signature_status_json({platform::TrustVerdict::Invalid, {}, {}});
-  return signature_status_json(system.verify_signature(*executable));
+  platform::SignatureCheck check = system.verify_signature(*executable);
+  if (check.verdict == platform::TrustVerdict::Unsigned) {
+    check = check_signature_file(system, *executable, update_public_key);
+  }
+  return signature_status_json(check);
 }
 
 }  // namespace quorvel::about

@@ -8,6 +8,7 @@
 #include "insert/insert_commands.h"
 #include "settings/settings_commands.h"
 #include "shortcut/shortcut_commands.h"
+#include "updater/update_commands.h"
 
 namespace quorvel::app {
 
@@ -20,6 +21,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   dock::register_dock_commands(registry, services);
   badge::register_badge_commands(registry, services);
   http_route::add_http_commands(registry, http_route::AllowList::for_build());
+  updater::register_update_commands(registry, *services.updater);
 }
 
 }  // namespace quorvel::app

@@ -4,6 +4,7 @@
 #include "insert/clipboard_commands.h"
 #include "insert/clipboard_paste_delivery.h"
 #include "net/client_options.h"
+#include "app/build_config.h"
 #include "shortcut/foreground.h"
 
 namespace quorvel::app {
@@ -29,6 +30,26 @@ std::unique_ptr<shortcut::ShortcutService> start_shortcut_service(
   links.badge_window = platform.badge_window.get();
   links.monitors = platform.monitors.get();
   return shortcut::ShortcutService::start(std::move(links), startup, std::move(programs));
+}
+
+updater::UpdaterLinks update_links(Services& services) {
+  platform::Platform& platform = services.platform;
+  updater::UpdaterLinks links;
+  links.config = {build::kUpdateManifestUrl, build::kUpdatePublicKey, build::kVersion};
+  links.https = services.https.get();
+  links.system = platform.system.get();
+  links.installation = platform.installation.get();
+  links.clock = platform.clock.get();
+  links.events = &services.events;
+  // Until a host connects its own, the cleanup is the services' shutdown (every step may
+  // run again at exit) handed to the panel's UI thread.
+  links.shutdown_cleanup = [&services] { shutdown_services(services); };
+  if (platform.panel_window) {
+    links.post_to_ui_thread = [&window = *platform.panel_window](std::function<void()> task) {
+      return window.post_to_ui_thread(std::move(task));
+    };
+  }
+  return links;
 }
 
 }  // namespace
@@ -70,10 +91,13 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   services->shortcut =
       start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
   dock::start_docking(*services);
+  services->updater = std::make_unique<updater::Updater>(update_links(*services));
   return services;
 }
 
 void shutdown_services(Services& services) {
+  // No update check may outlive the services it reports through.
+  if (services.updater) services.updater->stop();
   // The docked space goes back before the shortcut thread is told to stop.
   dock::stop_docking(services);
   if (services.shortcut) services.shortcut->stop();

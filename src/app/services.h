@@ -16,6 +16,7 @@
 #include "settings/session_vault.h"
 #include "settings/settings_store.h"
 #include "shortcut/service.h"
+#include "updater/updater.h"
 
 namespace quorvel::app {
 
@@ -32,6 +33,9 @@ struct Services {
   std::unique_ptr<settings::SessionVault> session_vault;
   // The one HTTPS client (updates, the page's HTTP route); null without system services.
   std::unique_ptr<net::HttpsClient> https;
+  // Update checks, the pending update and the daily loop. Always present; it answers
+  // "none" when the build carries no update configuration.
+  std::unique_ptr<updater::Updater> updater;
   // Null when the desktop has no clipboard. The worker pastes through it, so it comes first.
   std::unique_ptr<insert::ClipboardService> clipboard = nullptr;
   // Release keys and latest target, shared by the worker, the shortcut thread and commands.

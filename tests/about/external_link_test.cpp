@@ -23,8 +23,18 @@ TEST(ExternalLink, OpensHttpsLinksInTheirNormalisedForm) {
       {"https://example.com:8443/x?q=1#part", "https://example.com:8443/x?q=1#part"},
       {"  https://example.com/a\tb\n ", "https://example.com/ab"},
       {"https://example.com/a b", "https://example.com/a%20b"},
-      {"https://example.com/caf\xC3\xA9", "https://example.com/caf%c3%a9"},
+      {"https://example.com/caf\xC3\xA9", "https://example.com/caf%C3%A9"},
       {"https://[::1]/", "https://[::1]/"},
+      // International host names go out as punycode, in browsers' mapping.
+      {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example/"},
+      {"https://fa\xC3\x9F.de/", "https://xn--fa-hia.de/"},
+      {"https://ex%41mple.com/", "https://example.com/"},
+      // Quotes, angle brackets and backticks never reach the browser raw.
+      {"https://example.com/a\"<>`{}?q=\"<>'#f\"<>`",
+       "https://example.com/a%22%3C%3E%60%7B%7D?q=%22%3C%3E%27#f%22%3C%3E%60"},
+      {"https://example.com/?a=b c", "https://example.com/?a=b%20c"},
+      {"https://@example.com/", "https://example.com/"},  // an empty user name is no user name
   };
   for (const auto& c : cases) {
     testing::RecordingSystem system;
@@ -56,6 +66,12 @@ TEST(ExternalLink, RefusesEverythingElseBeforeAnySystemCall) {
       {"https:example.com", curl_url_strerror(CURLUE_BAD_SLASHES)},
       {"https://example.com:99999/", curl_url_strerror(CURLUE_BAD_PORT_NUMBER)},
       {"https://exa mple.com/", curl_url_strerror(CURLUE_BAD_HOSTNAME)},
+      // Once opened as https://example.com/: the text ended at the NUL.
+      {std::string("https://example.com/\0javascript:alert(1)", 40), "the URL holds a NUL character"},
+      {std::string("java\0script:alert(1)", 21), "the URL holds a NUL character"},
+      {"https://user:secret@example.com/", "Links with a user name or password do not open from quorvel"},
+      {"https://app.example.com@evil.example/", "Links with a user name or password do not open from quorvel"},
+      {"https://:pw@example.com/", "Links with a user name or password do not open from quorvel"},
   };
   for (const auto& c : cases) {
     testing::RecordingSystem system;

@@ -28,7 +28,7 @@ TEST(SignatureStatus, AnExecutableThatCannotBeFoundIsInvalid) {
   testing::RecordingSystem system;
   system.executable = fail("readlink failed: No such file or directory");
   system.verdict = {platform::TrustVerdict::Signed, "Clinic Tools Ltd", std::string(40, '0')};
-  EXPECT_EQ(own_signature_status(system).dump(), R"({"state":"invalid"})");
+  EXPECT_EQ(own_signature_status(system, "").dump(), R"({"state":"invalid"})");
   EXPECT_TRUE(system.verified().empty());
 }
 
@@ -36,7 +36,7 @@ TEST(SignatureStatus, ChecksTheRunningExecutable) {
   testing::RecordingSystem system;
   system.executable = std::filesystem::path("/usr/lib/quorvel/quorvel");
   system.verdict = {platform::TrustVerdict::Unsigned, {}, {}};
-  EXPECT_EQ(own_signature_status(system).dump(), R"({"state":"unsigned"})");
+  EXPECT_EQ(own_signature_status(system, "").dump(), R"({"state":"unsigned"})");
   EXPECT_EQ(system.verified(), std::vector<std::filesystem::path>{"/usr/lib/quorvel/quorvel"});
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/secret_service_keys.h"
 #include "platform/posix/vault_blob.h"
 #include "support/temp_folder.h"
 
@@ -56,7 +57,7 @@ class LinuxSystemTest : public ::testing::Test {
   }
   TempFolder temp;
   ScopedEnv env;
-  LinuxSystem system;
+  LinuxSystem system{VaultKeyHome::FileOnly};
 };
 
 TEST_F(LinuxSystemTest, BaseFolders) {
@@ -246,6 +247,57 @@ TEST_F(LinuxSystemTest, KeyFileThatIsNotPrivateIsNeverUsed) {
       EXPECT_EQ(read_file(temp / "elsewhere"), planted_key) << "a link's target is left alone";
     }
   }
+}
+
+// The headless test session runs a Secret Service (an unlocked keyring of its own).
+class LinuxKeyringTest : public LinuxSystemTest {
+ protected:
+  void SetUp() override {
+    env.set("LOCALAPPDATA", (temp / "local").string());
+    ASSERT_TRUE(SecretServiceKeys().lookup(temp / "probe"))
+        << "no Secret Service answers: run the tests in scripts/with-desktop-session.sh";
+  }
+  LinuxSystem keyring_system;
+};
+
+TEST_F(LinuxKeyringTest, TheKeyLivesInTheKeyringAndNeverOnDisk) {
+  const auto blob = keyring_system.vault_protect("session", "e");
+  ASSERT_TRUE(blob) << blob.error();
+  EXPECT_FALSE(std::filesystem::exists(keyring_system.vault_key_path()));
+  EXPECT_EQ(keyring_system.vault_unprotect(*blob, "e"), "session");
+  const auto kept = SecretServiceKeys().lookup(temp / "local" / "quorvel");
+  ASSERT_TRUE(kept && kept->has_value());
+  EXPECT_EQ(posix::open_vault_blob(**kept, *blob, "e"), "session");
+  EXPECT_EQ(system.vault_unprotect(*blob, "e"), std::nullopt) << "copying the data folder is not enough";
+
+  // Another data folder has a key of its own.
+  env.set("LOCALAPPDATA", (temp / "other").string());
+  EXPECT_EQ(keyring_system.vault_unprotect(*blob, "e"), std::nullopt);
+}
+
+TEST_F(LinuxKeyringTest, AKeyFileFromARunWithoutKeyringMovesInAndItsSessionStillOpens) {
+  // Signed in while no keyring ran: the key sits in vault.key.
+  const auto old_blob = system.vault_protect("signed in before", "e");
+  ASSERT_TRUE(old_blob);
+  ASSERT_TRUE(std::filesystem::exists(system.vault_key_path()));
+
+  EXPECT_EQ(keyring_system.vault_unprotect(*old_blob, "e"), "signed in before");
+  EXPECT_FALSE(std::filesystem::exists(keyring_system.vault_key_path())) << "moved into the keyring";
+  EXPECT_EQ(keyring_system.vault_unprotect(*old_blob, "e"), "signed in before");
+  const auto new_blob = keyring_system.vault_protect("refreshed", "e");
+  ASSERT_TRUE(new_blob);
+  EXPECT_EQ(keyring_system.vault_unprotect(*new_blob, "e"), "refreshed");
+  EXPECT_FALSE(std::filesystem::exists(keyring_system.vault_key_path()));
+}
+
+TEST_F(LinuxKeyringTest, AKeyFileMovesInOnTheFirstProtectToo) {
+  const auto old_blob = system.vault_protect("signed in before", "e");
+  ASSERT_TRUE(old_blob);
+  const auto new_blob = keyring_system.vault_protect("refreshed", "e");
+  ASSERT_TRUE(new_blob);
+  EXPECT_FALSE(std::filesystem::exists(keyring_system.vault_key_path()));
+  EXPECT_EQ(keyring_system.vault_unprotect(*old_blob, "e"), "signed in before");
+  EXPECT_EQ(keyring_system.vault_unprotect(*new_blob, "e"), "refreshed");
 }
 
 TEST_F(LinuxSystemTest, UrlGoesToTheHandlerAsOneArgumentWithoutAShell) {

@@ -101,6 +101,7 @@ TEST(SceneLoader, BadScenesAreRefusedWithWhereAndWhat) {
       {"{\"sendInputInserts\": 5}", "sendInputInserts: expected a whole number from 0 to 4"},
       {"{\"automation\": \"no\"}", "automation: expected true or false"},
       {"{\"windows\": [", "not valid JSON"},
+      {"{\"self\": 1E400}", "not valid JSON"},  // a number beyond a double once ended the program
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

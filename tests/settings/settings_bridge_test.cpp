@@ -130,6 +130,41 @@ TEST_P(SettingsBridgeTest, InvalidFileIsKeptAsideWhenItIsFirstRewritten) {
 INSTANTIATE_TEST_SUITE_P(Desktops, SettingsBridgeTest, ::testing::Values("fake", "linux"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Which home the vault key has is told in the QUORVEL_LOG trace: the session's keyring, or
+// the private file when no Secret Service answers.
+TEST(SettingsBridgeLinux, TheVaultKeyGoesToTheKeyringOrElseToAPrivateFile) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* trace;
+    bool key_file;
+  };
+  const std::vector<Case> cases = {
+      {"keyring", {}, "vault key: kept in the Secret Service keyring", false},
+      {"no session bus", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvel-bus"}},
+       "vault key: no Secret Service keyring (", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder home;
+    auto env = c.env;
+    env["QUORVEL_LOG"] = "1";
+    env["LOCALAPPDATA"] = (home / "local").string();
+    env["APPDATA"] = (home / "roaming").string();
+    const auto run = quorvel::testing::run_child(
+        QUORVEL_BRIDGE_EXE, {"--desktop", "linux"},
+        R"({"id":1,"cmd":"session_set","args":{"value":"token"}})" "\n"
+        R"({"id":2,"cmd":"session_get","args":{}})" "\n",
+        env);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find(R"({"id":2,"ok":"token"})"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.trace), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("token"), std::string::npos) << "the trace never shows the session";
+    const auto key_file = home / "local" / "quorvel" / "vault.key";
+    EXPECT_EQ(std::filesystem::exists(key_file), c.key_file);
+  }
+}
+
 TEST(SettingsBridgeLinux, AutostartWritesTheXdgEntry) {
   TempFolder home;
   const auto run = quorvel::testing::run_child(

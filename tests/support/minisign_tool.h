@@ -2,6 +2,8 @@
 // Key pairs and signatures made by the minisign program, an implementation independent of
 // ours, for tests. Keys are made at test time without a password and never kept.
 
+#include <sodium.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +12,14 @@
 #include "support/temp_folder.h"
 
 namespace quorvel::testing {
+
+inline std::string base64(std::string_view bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();  // the terminator
+  return out;
+}
 
 class MinisignKeys {
  public:

@@ -11,13 +11,7 @@ namespace {
 
 using testing::MinisignKeys;
 
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();  // the terminator
-  return out;
-}
+using testing::base64;
 
 std::string line(const std::string& text, int index) {
   std::size_t start = 0;

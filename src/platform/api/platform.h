@@ -9,6 +9,7 @@
 #include "platform/api/clipboard.h"
 #include "platform/api/clock.h"
 #include "platform/api/desktop.h"
+#include "platform/api/installation.h"
 #include "platform/api/monitors.h"
 #include "platform/api/panel_window.h"
 #include "platform/api/shortcut_loop.h"
@@ -19,6 +20,8 @@ namespace quorvel::platform {
 struct Platform {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<System> system;
+  // The running program's installation, for updates; null where updates cannot apply.
+  std::unique_ptr<Installation> installation;
   // Declared before the windows that look monitors up, so it outlives them.
   std::unique_ptr<Monitors> monitors;
   std::unique_ptr<PanelWindow> panel_window;

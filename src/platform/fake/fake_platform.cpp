@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_badge_window.h"
 #include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_installation.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_panel_window.h"
 #include "platform/fake/fake_shortcut_loop.h"
@@ -72,6 +73,7 @@ Result<FakeDesktopPlatform> make_fake_desktop_platform(const Scene& scene, Clock
   auto platform = std::make_unique<Platform>();
   platform->clock = std::make_unique<ClockView>(made.clock);
   platform->system = std::make_unique<FakeSystem>();
+  platform->installation = std::make_unique<FakeInstallation>();
   auto monitors = std::make_unique<FakeMonitors>();
   platform->panel_window = std::make_unique<FakePanelWindow>(*monitors);
   platform->monitors = std::move(monitors);

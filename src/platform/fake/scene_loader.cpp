@@ -462,7 +462,7 @@ Result<Scene> parse_scene_text(std::string_view text) {
   Json json;
   try {
     json = Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // also a number too large for a double
     return fail(std::string("not valid JSON: ") + error.what());
   }
   return parse_scene(json);

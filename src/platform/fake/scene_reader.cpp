@@ -16,7 +16,9 @@ std::string child(const std::string& path, const std::string& key) { return path
 std::string item(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
 void only_keys(const Json& object, const std::string& path, std::initializer_list<const char*> allowed) {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& member : object.items()) {
+    // Named, not a structured binding: clang 14 cannot capture one in a lambda.
+    const std::string& key = member.key();
     const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* name) { return key == name; });
     if (known) continue;
     std::string names;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi_automation.h"
 #include "platform/linux/atspi_hub.h"
+#include "platform/linux/linux_installation.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/steady_clock.h"
 #include "platform/linux/x11_badge_window.h"
@@ -39,6 +40,7 @@ Result<std::unique_ptr<Platform>> make_linux_platform() {
   auto clipboard = X11Clipboard::start();
   if (!clipboard) return fail(clipboard.error());
   platform->clipboard = std::move(*clipboard);
+  platform->installation = std::make_unique<LinuxInstallation>();
   return platform;
 }
 

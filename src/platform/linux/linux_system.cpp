@@ -7,7 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include <sodium.h>
+
+#include "common/trace.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/install_layout.h"
 #include "platform/linux/url_launcher.h"
 #include "platform/linux/vault_key_file.h"
 #include "platform/posix/posix_files.h"
@@ -23,6 +27,10 @@ std::optional<std::string> non_empty_env(const char* name) {
 }
 
 }  // namespace
+
+LinuxSystem::LinuxSystem(VaultKeyHome key_home) {
+  if (key_home == VaultKeyHome::KeyringWhenAvailable) keyring_ = std::make_unique<SecretServiceKeys>();
+}
 
 std::optional<std::string> LinuxSystem::env(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -83,15 +91,54 @@ Status LinuxSystem::delete_file(const std::filesystem::path& path) {
   return posix::delete_file(path);
 }
 
-std::filesystem::path LinuxSystem::vault_key_path() {
-  return vault_base_folder() / "quorvel" / "vault.key";
+std::filesystem::path LinuxSystem::vault_folder() { return vault_base_folder() / "quorvel"; }
+
+std::filesystem::path LinuxSystem::vault_key_path() { return vault_folder() / "vault.key"; }
+
+void LinuxSystem::retire_key_file(const posix::VaultKey& kept) {
+  auto file_key = load_vault_key(vault_key_path());
+  if (file_key && file_key->has_value() && sodium_memcmp(kept.data(), (*file_key)->data(), kept.size()) == 0) {
+    if (!posix::delete_file(vault_key_path())) trace("vault key: vault.key could not be removed");
+  }
+}
+
+Result<posix::VaultKey> LinuxSystem::sealing_key() {
+  if (!keyring_) return load_or_create_vault_key(vault_key_path());
+  std::string why;
+  auto kept = keyring_->lookup(vault_folder());
+  if (kept && kept->has_value()) {
+    trace("vault key: kept in the Secret Service keyring");
+    retire_key_file(**kept);
+    return **kept;
+  }
+  if (kept) {
+    // None kept yet: move the file's key over (blobs it sealed keep opening), or make one.
+    auto file_key = load_vault_key(vault_key_path());
+    const bool moving = file_key && file_key->has_value();
+    if (Status started = posix::start_sodium(); !started) return fail(started.error());
+    const posix::VaultKey key = moving ? **file_key : posix::random_vault_key();
+    const Status stored = keyring_->store(vault_folder(), key);
+    if (stored) {
+      trace(moving ? "vault key: moved from vault.key into the Secret Service keyring"
+                   : "vault key: kept in the Secret Service keyring");
+      if (moving && !posix::delete_file(vault_key_path())) {
+        trace("vault key: vault.key could not be removed");
+      }
+      return key;
+    }
+    why = stored.error();
+  } else {
+    why = kept.error();
+  }
+  trace("vault key: no Secret Service keyring (" + why + "); using the private file vault.key");
+  return load_or_create_vault_key(vault_key_path());
 }
 
 Result<std::string> LinuxSystem::vault_protect(std::string_view plaintext,
                                                std::string_view entropy) {
   Result<posix::VaultKey> key = [&] {
     std::lock_guard lock(key_mutex_);
-    return load_or_create_vault_key(vault_key_path());
+    return sealing_key();
   }();
   if (!key) return fail(key.error());
   return posix::seal_vault_blob(*key, plaintext, entropy);
@@ -99,9 +146,27 @@ Result<std::string> LinuxSystem::vault_protect(std::string_view plaintext,
 
 std::optional<std::string> LinuxSystem::vault_unprotect(std::string_view blob,
                                                         std::string_view entropy) {
-  auto key = load_vault_key(vault_key_path());
-  if (!key || !key->has_value()) return std::nullopt;
-  return posix::open_vault_blob(**key, blob, entropy);
+  std::lock_guard lock(key_mutex_);
+  bool keyring_empty = false;  // a keyring answered and keeps no key for this vault
+  if (keyring_) {
+    auto kept = keyring_->lookup(vault_folder());
+    if (!kept) {
+      trace("vault key: no Secret Service keyring (" + kept.error() + "); trying vault.key");
+    } else if (kept->has_value()) {
+      if (auto opened = posix::open_vault_blob(**kept, blob, entropy)) return opened;
+    } else {
+      keyring_empty = true;
+    }
+  }
+  auto file_key = load_vault_key(vault_key_path());
+  if (!file_key || !file_key->has_value()) return std::nullopt;
+  auto opened = posix::open_vault_blob(**file_key, blob, entropy);
+  // Sealed by a run without a keyring: the key moves in now that one answers.
+  if (opened && keyring_empty && keyring_->store(vault_folder(), **file_key)) {
+    trace("vault key: moved from vault.key into the Secret Service keyring");
+    if (!posix::delete_file(vault_key_path())) trace("vault key: vault.key could not be removed");
+  }
+  return opened;
 }
 
 SignatureCheck LinuxSystem::verify_signature(const std::filesystem::path& file) {
@@ -116,7 +181,8 @@ std::filesystem::path LinuxSystem::autostart_entry_path() {
 Status LinuxSystem::autostart_enable() {
   auto executable = own_executable();
   if (!executable) return fail(executable.error());
-  return posix::atomic_replace(autostart_entry_path(), autostart_entry(*executable));
+  // Not the version folder itself: an update replaces it.
+  return posix::atomic_replace(autostart_entry_path(), autostart_entry(lasting_program_path(*executable)));
 }
 
 Status LinuxSystem::autostart_disable() { return posix::delete_file(autostart_entry_path()); }

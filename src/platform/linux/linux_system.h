@@ -1,15 +1,23 @@
 #pragma once
 // System facilities of a Linux desktop: XDG folders, POSIX files, an XDG autostart entry,
-// xdg-open, and a vault sealed under a per-user key file (there is no DPAPI here).
+// xdg-open, and a vault sealed under a per-user key (there is no DPAPI here) kept in the
+// user's keyring when a Secret Service runs, else in a private key file.
 
+#include <memory>
 #include <mutex>
 
 #include "platform/api/system.h"
+#include "platform/linux/secret_service_keys.h"
 
 namespace quorvel::platform::linux_desktop {
 
+// Where the vault key may live. FileOnly is for tests of the fallback.
+enum class VaultKeyHome { KeyringWhenAvailable, FileOnly };
+
 class LinuxSystem final : public System {
  public:
+  explicit LinuxSystem(VaultKeyHome key_home = VaultKeyHome::KeyringWhenAvailable);
+
   std::optional<std::string> env(const std::string& name) override;
   std::filesystem::path temp_folder() override;
   // APPDATA when set, else $XDG_CONFIG_HOME or ~/.config.
@@ -22,7 +30,10 @@ class LinuxSystem final : public System {
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
   Status delete_file(const std::filesystem::path& path) override;
 
-  // The key lives in <vault base>/quorvel/vault.key (0600), made on the first protect.
+  // The key lives in the Secret Service keyring when one answers, else in
+  // <vault base>/quorvel/vault.key (0600); it is made on the first protect. A key file from
+  // a run without a keyring moves into the keyring once one answers, so blobs it sealed
+  // keep opening. QUORVEL_LOG traces which home is used.
   Result<std::string> vault_protect(std::string_view plaintext, std::string_view entropy) override;
   std::optional<std::string> vault_unprotect(std::string_view blob, std::string_view entropy) override;
 
@@ -45,6 +56,13 @@ class LinuxSystem final : public System {
   // An absolute path from the variable, or `fallback` when it is unset, empty or relative.
   std::filesystem::path xdg_folder(const char* variable, const std::filesystem::path& fallback);
 
+  std::filesystem::path vault_folder();
+  // The key to seal with, from the keyring or the file (see vault_protect).
+  Result<posix::VaultKey> sealing_key();
+  // Deletes the key file once the keyring holds the same key.
+  void retire_key_file(const posix::VaultKey& kept);
+
+  std::unique_ptr<SecretServiceKeys> keyring_;  // null: file only
   // Serialises key creation inside this process; link() settles races between processes.
   std::mutex key_mutex_;
 };

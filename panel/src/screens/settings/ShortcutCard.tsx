@@ -1,5 +1,5 @@
 // "Insert shortcut": shows the shortcut and records a new one from the keyboard.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { ACTIVATING_ATTRIBUTE } from "../../app/activation";
 import { useServices } from "../../app/services";
 import { isHotkeyStatus } from "../../bridge/types";
@@ -26,7 +26,9 @@ export function ShortcutCard() {
       .catch(() => setMessage(SAVE_FAILED_TEXT));
   };
 
-  useEffect(() => {
+  // A layout effect, so the capture is in place as soon as "Press the new shortcut"
+  // shows: a key pressed right after the click is recorded, not lost to the page.
+  useLayoutEffect(() => {
     if (!recording) return;
     // Capture on the window, ahead of every other handler of the page: while
     // recording, no key press reaches anything else.

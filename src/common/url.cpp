@@ -1,0 +1,148 @@
+#include "common/url.h"
+
+#include <curl/curl.h>
+#include <idn2.h>
+
+#include <memory>
+
+#include "common/ascii.h"
+
+namespace quorvel::url {
+namespace {
+
+struct UrlHandleDeleter {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
+
+struct CurlTextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+using CurlText = std::unique_ptr<char, CurlTextDeleter>;
+
+// Any scheme parses; spaces and non-ASCII bytes are let through to be percent-encoded
+// below, as the URL standard does it ("%20" in a query too, never "+").
+constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+
+std::string strip_like_a_browser(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return out;
+}
+
+// A part of the URL, nullopt when it is absent; `failure` set for any other error.
+std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flags,
+                                    std::optional<std::string>& failure) {
+  char* raw = nullptr;
+  const CURLUcode code = curl_url_get(handle, part, &raw, flags);
+  const CurlText text(raw);
+  if (code == CURLUE_OK) return std::string(text.get());
+  const bool absent = code == CURLUE_NO_USER || code == CURLUE_NO_PASSWORD ||
+                      code == CURLUE_NO_PORT || code == CURLUE_NO_QUERY ||
+                      code == CURLUE_NO_FRAGMENT || code == CURLUE_NO_HOST;
+  if (!absent && !failure) failure = curl_url_strerror(code);
+  return std::nullopt;
+}
+
+enum class Component { Path, Query, Fragment };
+
+// The characters the URL standard percent-encodes in each component besides controls,
+// spaces and non-ASCII bytes.
+bool must_encode(Component component, char c) {
+  switch (component) {
+    case Component::Path:
+      return c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
+    case Component::Query: return c == '"' || c == '<' || c == '>' || c == '\'';
+    case Component::Fragment: return c == '"' || c == '<' || c == '>' || c == '`';
+  }
+  return false;
+}
+
+std::string percent_encode(std::string_view text, Component component) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte >= 0x7F || must_encode(component, c)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> ascii_host(std::string_view host) {
+  if (host.empty() || host.front() == '[') return std::string(host);  // none, or IPv6
+  bool ascii = true;
+  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return ascii::lowered(host);
+  // Browsers' mapping: lower case, compatibility forms folded, non-transitional rules.
+  char* converted = nullptr;
+  const std::string text(host);
+  const int code = idn2_to_ascii_8z(text.c_str(), &converted, IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, decltype(&idn2_free)> owned(converted, &idn2_free);
+  if (code != IDN2_OK) return fail(std::string("Bad hostname: ") + idn2_strerror(code));
+  return ascii::lowered(owned.get());
+}
+
+Result<Url> parse(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return fail(kUrlHasNul);
+  const std::string stripped = strip_like_a_browser(text);
+  UrlHandle handle(curl_url());
+  if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+  if (const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, stripped.c_str(), kParseFlags)) {
+    return fail(curl_url_strerror(code));
+  }
+
+  std::optional<std::string> failure;
+  Url url;
+  url.scheme = get_part(handle.get(), CURLUPART_SCHEME, 0, failure).value_or("");
+  const auto user = get_part(handle.get(), CURLUPART_USER, 0, failure);
+  const auto password = get_part(handle.get(), CURLUPART_PASSWORD, 0, failure);
+  const auto host = get_part(handle.get(), CURLUPART_HOST, 0, failure);
+  url.port = get_part(handle.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT, failure);
+  const auto path = get_part(handle.get(), CURLUPART_PATH, 0, failure);
+  const auto query = get_part(handle.get(), CURLUPART_QUERY, 0, failure);
+  const auto fragment = get_part(handle.get(), CURLUPART_FRAGMENT, 0, failure);
+  if (failure) return fail(*failure);
+  url.has_credentials = (user && !user->empty()) || (password && !password->empty());
+
+  if (host) {
+    auto converted = ascii_host(*host);
+    if (!converted) return fail(converted.error());
+    url.host = std::move(*converted);
+  }
+  url.path = percent_encode(path.value_or(""), Component::Path);
+  if (query) url.query = percent_encode(*query, Component::Query);
+  if (fragment) url.fragment = percent_encode(*fragment, Component::Fragment);
+
+  // Reassembled from the normalised parts: credentials stay only as given.
+  url.href = url.scheme + ":";
+  if (host) {
+    url.href += "//";
+    if (user && !user->empty()) {
+      url.href += *user;
+      if (password && !password->empty()) url.href += ":" + *password;
+      url.href += "@";
+    }
+    url.href += url.host;
+    if (url.port) url.href += ":" + *url.port;
+  }
+  url.href += url.path;
+  if (url.query) url.href += "?" + *url.query;
+  if (url.fragment) url.href += "#" + *url.fragment;
+  return url;
+}
+
+}  // namespace quorvel::url

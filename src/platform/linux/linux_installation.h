@@ -1,0 +1,41 @@
+#pragma once
+// Updates on Linux: a release is a gzip tarball of one version folder of the per-user
+// layout (install_layout.h). Installing unpacks it beside the running version and switches
+// `current` to it with one rename; restarting executes `current`'s program with this
+// process's arguments in place of this process.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/api/installation.h"
+#include "platform/linux/install_layout.h"
+
+namespace quorvel::platform::linux_desktop {
+
+class LinuxInstallation final : public Installation {
+ public:
+  // Steps of install(), in order, named for tests that stop the process between them.
+  using StepHook = std::function<void(std::string_view step)>;
+
+  // `executable`: the running program's real path; empty means this process's own.
+  explicit LinuxInstallation(std::filesystem::path executable = {}, StepHook on_step = {});
+
+  std::string platform_key() override;
+  InstallationFacts facts() override;
+  Status install(std::string_view package, std::string_view version) override;
+  void restart(bool install_failed) override;
+  void settle() override;
+
+ private:
+  Status unpack_and_switch(const InstallLayout& layout, std::string_view package, std::string_view version,
+                           const std::filesystem::path& incoming);
+  void step(std::string_view name) const;
+  static void settle_folders(const InstallLayout& layout);
+
+  std::optional<InstallLayout> layout_;
+  StepHook on_step_;
+};
+
+}  // namespace quorvel::platform::linux_desktop

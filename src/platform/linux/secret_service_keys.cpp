@@ -1,0 +1,102 @@
+#include "platform/linux/secret_service_keys.h"
+
+#include <libsecret/secret.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quorvel::platform::linux_desktop {
+namespace {
+
+constexpr char kVaultAttribute[] = "vault";
+constexpr char kItemLabel[] = "quorvel sign-in vault key";
+
+const SecretSchema* vault_key_schema() {
+  static const SecretSchema schema = {
+      "org.quorvel.VaultKey",
+      SECRET_SCHEMA_NONE,
+      {{kVaultAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+// Cancels a keyring call that takes too long: a keyring waiting on an unlock prompt that
+// nobody answers must not freeze the caller, who then falls back to the key file.
+class Deadline {
+ public:
+  Deadline() : cancellable_(g_cancellable_new()) {
+    watcher_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (!done_changed_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) {
+        g_cancellable_cancel(cancellable_);
+      }
+    });
+  }
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_one();
+    watcher_.join();
+    g_object_unref(cancellable_);
+  }
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+std::string error_text(GError* error) {
+  std::string text = error != nullptr && error->message != nullptr ? error->message : "the keyring failed";
+  g_clear_error(&error);
+  return text;
+}
+
+}  // namespace
+
+Result<std::optional<posix::VaultKey>> SecretServiceKeys::lookup(const std::filesystem::path& vault_folder) {
+  Deadline deadline;
+  GError* error = nullptr;
+  gchar* hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), deadline.cancellable(),
+                                                       &error, kVaultAttribute,
+                                                       vault_folder.c_str(), nullptr);
+  if (error != nullptr) {
+    if (hex != nullptr) secret_password_free(hex);
+    return fail(error_text(error));
+  }
+  if (hex == nullptr) return std::optional<posix::VaultKey>();
+  posix::VaultKey key;
+  std::size_t length = 0;
+  const bool decoded = sodium_hex2bin(key.data(), key.size(), hex, std::strlen(hex), nullptr,
+                                      &length, nullptr) == 0 &&
+                       length == key.size();
+  secret_password_free(hex);
+  // Not a key this program stored: as good as none; the next protect replaces it.
+  if (!decoded) return std::optional<posix::VaultKey>();
+  return std::optional<posix::VaultKey>(key);
+}
+
+Status SecretServiceKeys::store(const std::filesystem::path& vault_folder, const posix::VaultKey& key) {
+  char hex[posix::kVaultKeyBytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, key.data(), key.size());
+  Deadline deadline;
+  GError* error = nullptr;
+  const gboolean stored = secret_password_store_sync(
+      vault_key_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, hex, deadline.cancellable(), &error,
+      kVaultAttribute, vault_folder.c_str(), nullptr);
+  sodium_memzero(hex, sizeof hex);
+  if (!stored || error != nullptr) return fail(error_text(error));
+  return Status::success();
+}
+
+}  // namespace quorvel::platform::linux_desktop

@@ -1,0 +1,145 @@
+#pragma once
+// Updates: the check (manifest, version order, download, signature), the pending update
+// under its own lock, installing with the shutdown cleanup first and restarting, and the
+// daily loop. Every step a check reaches is told to the page as `update-status`.
+//
+// Threads: check() runs on the async runtime (the loop's and a command's may overlap; both
+// may download). restart_to_update() runs on the UI thread. The pending update is the only
+// shared state; its lock is held only to store or take it.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "bridge/async_runtime.h"
+#include "bridge/events.h"
+#include "net/https_client.h"
+#include "platform/api/clock.h"
+#include "platform/api/installation.h"
+#include "platform/api/system.h"
+#include "updater/manifest.h"
+#include "updater/update_status.h"
+
+namespace quorvel::updater {
+
+struct UpdateConfig {
+  std::string manifest_url;
+  // The base64 of a minisign public key file.
+  std::string public_key;
+  std::string running_version;
+};
+
+// Both the manifest URL and the key are non-blank.
+bool updates_configured(const UpdateConfig& config);
+
+// A downloaded, verified release that waits for restart_to_update.
+struct DownloadedRelease {
+  Release release;
+  std::string package;
+};
+
+// One lock around an optional pending update. A holder that fails while holding it poisons
+// it: nothing is kept any more and take() finds nothing.
+class PendingUpdate {
+ public:
+  // Replaces any earlier one; false (nothing kept) when poisoned.
+  bool store(DownloadedRelease update);
+  // Leaves none behind; nullopt when there is none or the lock is poisoned.
+  std::optional<DownloadedRelease> take();
+
+ private:
+  std::mutex mutex_;
+  std::optional<DownloadedRelease> pending_;
+  bool poisoned_ = false;
+};
+
+struct UpdaterLinks {
+  UpdateConfig config;
+  const net::HttpsClient* https = nullptr;
+  platform::System* system = nullptr;
+  platform::Installation* installation = nullptr;
+  platform::Clock* clock = nullptr;
+  bridge::EventSink* events = nullptr;
+  // The shutdown cleanup; it belongs on the UI thread.
+  std::function<void()> shutdown_cleanup;
+  // Hands a task to the UI thread; fails when it cannot be reached.
+  std::function<Status(std::function<void()>)> post_to_ui_thread;
+  net::Limits manifest_limits = default_manifest_limits();
+  net::Limits download_limits = default_download_limits();
+
+  static net::Limits default_manifest_limits() {
+    net::Limits limits;
+    limits.total_timeout_ms = 30'000;
+    limits.stall_timeout_ms = 15'000;
+    limits.max_body_bytes = 1024 * 1024;
+    return limits;
+  }
+  // A release may take long on a slow line; only a stall ends it.
+  static net::Limits default_download_limits() {
+    net::Limits limits;
+    limits.total_timeout_ms = 0;
+    limits.stall_timeout_ms = 60'000;
+    limits.max_body_bytes = 512ull * 1024 * 1024;
+    return limits;
+  }
+};
+
+inline constexpr std::uint64_t kCheckIntervalMs = 24ull * 60 * 60 * 1000;
+inline constexpr auto kCleanupWait = std::chrono::seconds(2);
+
+class Updater {
+ public:
+  explicit Updater(UpdaterLinks links);
+  ~Updater();
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  bool configured() const;
+  bool managed();
+
+  // The host's own shutdown cleanup and way to the UI thread, in place of those the links
+  // came with. Call before the loop starts or the page can ask for a check.
+  void connect_shutdown(std::function<void()> cleanup, std::function<Status(std::function<void()>)> post);
+
+  // One check. With automatic installation on, a newer release is installed at once;
+  // otherwise only when the running version is below the manifest's minimumVersion, and
+  // else it waits as the pending update ("ready").
+  UpdateStatus check(bool auto_install);
+
+  // On the UI thread: installs the pending update and restarts. False when none is pending.
+  bool restart_to_update();
+
+  // The daily loop on `runtime`: a check with automatic installation, then a wait of a
+  // day from the end of that check on a sleeping thread, which hands the next check back
+  // to the runtime. A program restarted after a failed install starts with the wait, so
+  // a lasting failure cannot restart it again and again. Setup starts it only when
+  // updates are configured and the installation is not managed.
+  void start_loop(bridge::AsyncRuntime& runtime);
+
+  // Ends the loop and cancels transfers in flight (their checks end with "error").
+  void stop();
+
+ private:
+  struct Fetched;
+  Result<Fetched> fetch_release();
+  Result<std::string> download(const ReleaseDownload& download);
+  void emit(const UpdateStatus& status);
+  void install_now(const DownloadedRelease& update, bool on_ui_thread);
+  void run_cleanup_from_worker();
+  void loop_turn(bridge::AsyncRuntime& runtime);
+  void wait_then_turn(bridge::AsyncRuntime& runtime);
+
+  UpdaterLinks links_;
+  PendingUpdate pending_;
+  std::stop_source stop_;
+  std::mutex loop_mutex_;
+  std::jthread sleeper_;
+};
+
+}  // namespace quorvel::updater
