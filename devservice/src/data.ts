@@ -1,5 +1,5 @@
 // Sample accounts, practices, patients, encounters and notes. Everything is built
-// from fixed seeds, so identifiers stay the same from one start to the next; dates
+// deterministically from fixed inputs, so identifiers stay the same from one start to the next; dates
 // are relative to the start so that the list has a "today".
 import { createHash } from "node:crypto";
 

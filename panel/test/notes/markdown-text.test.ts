@@ -27,8 +27,8 @@ const reference = {
 };
 
 /** Small deterministic generator, so a failure names a reproducible case. */
-function randomTexts(alphabet: string[], count: number, maxLength: number, seed: number): string[] {
-  let state = seed;
+function randomTexts(alphabet: string[], count: number, maxLength: number, start: number): string[] {
+  let state = start;
   const random = () => {
     state = (state * 1103515245 + 12345) & 0x7fffffff;
     return state / 0x80000000;
