@@ -26,19 +26,8 @@ std::string read_all(const std::filesystem::path& path) {
 
 }  // namespace
 
-ChildRun run_child(const std::string& program, const std::vector<std::string>& args,
-                   std::string_view input, const std::map<std::string, std::string>& env,
-                   std::chrono::milliseconds timeout) {
-  ChildRun run;
-  std::string folder_template = (std::filesystem::temp_directory_path() / "quorvel-child-XXXXXX").string();
-  if (!mkdtemp(folder_template.data())) {
-    run.err = "mkdtemp failed";
-    return run;
-  }
-  const std::filesystem::path folder = folder_template;
-  const auto in_path = folder / "stdin", out_path = folder / "stdout", err_path = folder / "stderr";
-  std::ofstream(in_path, std::ios::binary) << input;
-
+pid_t spawn_child(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const posix_spawn_file_actions_t& actions) {
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -57,16 +46,33 @@ ChildRun run_child(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+ChildRun run_child(const std::string& program, const std::vector<std::string>& args,
+                   std::string_view input, const std::map<std::string, std::string>& env,
+                   std::chrono::milliseconds timeout) {
+  ChildRun run;
+  std::string folder_template = (std::filesystem::temp_directory_path() / "quorvel-child-XXXXXX").string();
+  if (!mkdtemp(folder_template.data())) {
+    run.err = "mkdtemp failed";
+    return run;
+  }
+  const std::filesystem::path folder = folder_template;
+  const auto in_path = folder / "stdin", out_path = folder / "stdout", err_path = folder / "stderr";
+  std::ofstream(in_path, std::ios::binary) << input;
+
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const pid_t pid = spawn_child(program, args, env, actions);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
+  if (pid < 0) {
     run.err = "posix_spawn failed for " + program;
     std::filesystem::remove_all(folder);
     return run;

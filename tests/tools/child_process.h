@@ -2,6 +2,9 @@
 // Runs a built program as a child process for end-to-end tests: standard input from a
 // text, standard output and error captured, a time-out that kills a hung child.
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <string>
@@ -21,5 +24,10 @@ struct ChildRun {
 ChildRun run_child(const std::string& program, const std::vector<std::string>& args,
                    std::string_view input, const std::map<std::string, std::string>& env = {},
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Starts `program` with `args` and this process's environment plus `env`, standard
+// streams as `actions` arranges them; the child's pid, or -1 when it could not start.
+pid_t spawn_child(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const posix_spawn_file_actions_t& actions);
 
 }  // namespace quorvel::testing
