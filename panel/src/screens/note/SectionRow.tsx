@@ -77,6 +77,17 @@ export function SectionRow(props: SectionRowProps) {
     props.onPick?.(fullyVisible(event.currentTarget as HTMLElement));
   };
 
+  const titleContent = (
+    <>
+      {done && (
+        <span class="check" aria-hidden="true">
+          {"\u2713 "}
+        </span>
+      )}
+      {entry.title}
+      <span class="visually-hidden">{srState}</span>
+    </>
+  );
   return (
     <div
       class={`section-row${next ? " next" : ""}${done ? " done" : ""}${pickable && !next ? " pickable" : ""}`}
@@ -94,23 +105,11 @@ export function SectionRow(props: SectionRowProps) {
               pick(event);
             }}
           >
-            {done && (
-              <span class="check" aria-hidden="true">
-                {"\u2713 "}
-              </span>
-            )}
-            {entry.title}
-            <span class="visually-hidden">{srState}</span>
+            {titleContent}
           </button>
         ) : (
           <span class="row-title" title={next ? "Next to insert" : undefined}>
-            {done && (
-              <span class="check" aria-hidden="true">
-                {"\u2713 "}
-              </span>
-            )}
-            {entry.title}
-            <span class="visually-hidden">{srState}</span>
+            {titleContent}
           </span>
         )}
         <span class="row-actions">
