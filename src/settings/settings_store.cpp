@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include <cstdint>
 #include <exception>
 #include <system_error>
 
@@ -22,6 +23,19 @@ std::filesystem::path SettingsStore::invalid_copy_path(const std::filesystem::pa
   return copy;
 }
 
+namespace {
+
+// A regular file that read_file refuses for its size. Nothing else read_file refuses (a
+// FIFO, a device, a folder) holds settings worth keeping.
+bool too_large_to_read(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  return !error && size > platform::kMaxFileBytes;
+}
+
+}  // namespace
+
 Status SettingsStore::keep_invalid_original() {
   // Anything already at a name (an older copy, a folder, a link) is left alone.
   constexpr int kNames = 1000;
@@ -31,7 +45,8 @@ Status SettingsStore::keep_invalid_original() {
     const auto status = std::filesystem::symlink_status(copy, error);
     if (error && error != std::errc::no_such_file_or_directory) return fail(error.message());
     if (status.type() != std::filesystem::file_type::not_found) continue;
-    return system_.atomic_replace(copy, *invalid_original_);
+    if (invalid_original_) return system_.atomic_replace(copy, *invalid_original_);
+    return system_.move_aside(file_, copy);
   }
   return fail("no free name to keep the unreadable " + file_.filename().string() + " aside");
 }
@@ -40,6 +55,7 @@ void SettingsStore::load() {
   const std::optional<std::string> bytes = system_.read_file(file_);
   std::optional<Settings> loaded;
   if (bytes) loaded = parse_settings_file(*bytes);
+  const bool oversized = !bytes && too_large_to_read(file_);
   std::lock_guard lock(mutex_);
   settings_ = loaded ? std::move(*loaded) : Settings{};
   if (bytes && !loaded) {
@@ -47,6 +63,7 @@ void SettingsStore::load() {
   } else {
     invalid_original_.reset();
   }
+  oversized_original_ = oversized;
 }
 
 Settings SettingsStore::snapshot() const {
@@ -63,10 +80,13 @@ bool SettingsStore::poisoned() const {
 Status SettingsStore::write_locked(const Settings& next) {
   auto bytes = serialise_settings(next);
   if (!bytes) return fail(bytes.error());
-  if (invalid_original_) {
+  // Another process of ours may have kept the oversized file aside since the load.
+  if (oversized_original_ && !too_large_to_read(file_)) oversized_original_ = false;
+  if (invalid_original_ || oversized_original_) {
     // The user's unreadable file would be lost by the rewrite: keep it beside the new one.
     if (Status kept = keep_invalid_original(); !kept) return kept;
     invalid_original_.reset();
+    oversized_original_ = false;
   }
   return system_.atomic_replace(file_, *bytes);
 }

@@ -32,7 +32,8 @@ class SettingsStore {
 
   // Reads the file once, at start-up. A missing, unreadable or invalid file gives the
   // defaults, silently; loading never writes. An invalid file's bytes are remembered so
-  // the first change can keep them aside (settings.invalid.json) instead of destroying them.
+  // the first change can keep them aside (settings.invalid.json) instead of destroying them;
+  // a file too large to read (past kMaxFileBytes) is moved there whole at the first change.
   void load();
 
   // A copy of the record; the defaults while the lock is poisoned.
@@ -58,6 +59,8 @@ class SettingsStore {
   Settings settings_;
   // The bytes of an invalid file found at load, until they are safely kept aside.
   std::optional<std::string> invalid_original_;
+  // The file found at load was too large to read; it is moved aside, not copied.
+  bool oversized_original_ = false;
 };
 
 }  // namespace quorvel::settings

@@ -35,6 +35,9 @@ class RecordingSystem : public platform::System {
   Status atomic_replace(const std::filesystem::path&, std::string_view) override {
     return fail("not in this test");
   }
+  Status move_aside(const std::filesystem::path&, const std::filesystem::path&) override {
+    return fail("not in this test");
+  }
   Status delete_file(const std::filesystem::path&) override { return fail("not in this test"); }
   Result<std::string> vault_protect(std::string_view, std::string_view) override {
     return fail("not in this test");

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <functional>
 
 #include "platform/api/system.h"
 #include "support/temp_folder.h"
@@ -92,6 +93,44 @@ TEST(PosixFiles, DeleteFile) {
   const Status under_a_file = delete_file(temp / "file" / "child");
   ASSERT_FALSE(under_a_file);
   EXPECT_EQ(under_a_file.error(), "Not a directory");
+}
+
+TEST(PosixFiles, MoveAsideNeverReplacesWhatIsAtTheNewName) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& copy)> plant;  // what sits at the new name
+    std::optional<std::string> error;                              // nullopt: moved
+  };
+  const std::vector<Case> cases = {
+      {"free name", [](const std::filesystem::path&) {}, std::nullopt},
+      {"older copy", [](const std::filesystem::path& copy) { write_file(copy, "older"); }, "File exists"},
+      {"folder", [](const std::filesystem::path& copy) { std::filesystem::create_directories(copy); },
+       "File exists"},
+      {"dangling link",
+       [](const std::filesystem::path& copy) { std::filesystem::create_symlink(copy.parent_path() / "x", copy); },
+       "File exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const auto file = temp / "settings.json";
+    const auto copy = temp / "settings.invalid.json";
+    write_file(file, "original");
+    c.plant(copy);
+    const auto planted = std::filesystem::symlink_status(copy).type();
+    const Status moved = move_aside(file, copy);
+    if (c.error) {
+      ASSERT_FALSE(moved);
+      EXPECT_EQ(moved.error(), *c.error);
+      EXPECT_EQ(read_file(file), "original");
+      EXPECT_EQ(std::filesystem::symlink_status(copy).type(), planted);
+      if (planted == std::filesystem::file_type::regular) EXPECT_EQ(read_file(copy), "older");
+    } else {
+      ASSERT_TRUE(moved) << moved.error();
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_EQ(read_file(copy), "original");
+    }
+  }
 }
 
 TEST(PosixFiles, ReadsOnlyRegularFilesUpToTheLimit) {

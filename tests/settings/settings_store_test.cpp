@@ -146,14 +146,20 @@ TEST_F(SettingsStoreTest, ExceptionInsideTheChangePoisonsTheLock) {
   EXPECT_EQ(read_file(file()), bytes_before);
 }
 
+// Well-formed settings padded past the size the program reads: unreadable, yet the user's.
+std::string oversized_settings() {
+  return R"({"dock":"left","tray":false})" + std::string(platform::kMaxFileBytes, ' ');
+}
+
 TEST_F(SettingsStoreTest, InvalidFileIsKeptAsideBeforeItsFirstRewrite) {
   const std::vector<std::string> invalid_files = {
       R"({"dock":"top","hotkey":"Ctrl+Alt+Q","panel":{"notes":"mine"}})",
       "{\"hotkey\":\"\xFF\"}",
       R"({"tray":false,)",
+      oversized_settings(),  // once left in place, then overwritten by the first change
   };
   for (const auto& original : invalid_files) {
-    SCOPED_TRACE(original);
+    SCOPED_TRACE(original.substr(0, 80));
     write_file(file(), original);
     std::filesystem::remove(SettingsStore::invalid_copy_path(file()));
     auto store = loaded_store(file());
@@ -177,9 +183,10 @@ TEST_F(SettingsStoreTest, KeptCopiesNeverBlockChangesNorReplaceOlderCopies) {
   // Something that cannot be replaced sits at the first copy's name.
   std::filesystem::create_directories(SettingsStore::invalid_copy_path(file()) / "inside");
   const std::vector<std::string> originals = {R"({"tray":)", R"({"dock":"top"})",
-                                              std::string(R"({"dock":"left"})") + '\0' + "garbage"};
+                                              std::string(R"({"dock":"left"})") + '\0' + "garbage",
+                                              oversized_settings()};
   for (std::size_t i = 0; i < originals.size(); ++i) {
-    SCOPED_TRACE(originals[i]);
+    SCOPED_TRACE(originals[i].substr(0, 80));
     write_file(file(), originals[i]);
     auto store = loaded_store(file());
     const Status changed = store->change([](Settings& s) { s.tray = false; });

@@ -43,6 +43,9 @@ class System {
   // the target, then moves it over the target, so the target is either untouched or
   // replaced whole; concurrent writers take turns. Failures carry the system's text.
   virtual Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) = 0;
+  // Moves the file to `copy` whole (a rename), taking its turn with the file's writers;
+  // never replaces anything already at `copy`.
+  virtual Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) = 0;
   // Succeeds when the file is gone afterwards, including when it never existed.
   virtual Status delete_file(const std::filesystem::path& path) = 0;
 

@@ -118,6 +118,10 @@ Status FakeSystem::atomic_replace(const std::filesystem::path& path, std::string
   return posix::atomic_replace(path, bytes);
 }
 
+Status FakeSystem::move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) {
+  return posix::move_aside(path, copy);
+}
+
 Status FakeSystem::delete_file(const std::filesystem::path& path) {
   return posix::delete_file(path);
 }

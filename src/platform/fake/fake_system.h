@@ -45,6 +45,7 @@ class FakeSystem final : public System {
   Result<std::filesystem::path> own_executable() override;
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
+  Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) override;
   Status delete_file(const std::filesystem::path& path) override;
   Result<std::string> vault_protect(std::string_view plaintext, std::string_view entropy) override;
   std::optional<std::string> vault_unprotect(std::string_view blob, std::string_view entropy) override;

@@ -87,6 +87,10 @@ Status LinuxSystem::atomic_replace(const std::filesystem::path& path, std::strin
   return posix::atomic_replace(path, bytes);
 }
 
+Status LinuxSystem::move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) {
+  return posix::move_aside(path, copy);
+}
+
 Status LinuxSystem::delete_file(const std::filesystem::path& path) {
   return posix::delete_file(path);
 }

@@ -28,6 +28,7 @@ class LinuxSystem final : public System {
 
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
+  Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) override;
   Status delete_file(const std::filesystem::path& path) override;
 
   // The key lives in the Secret Service keyring when one answers, else in

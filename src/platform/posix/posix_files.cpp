@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -221,6 +222,34 @@ Status atomic_replace(const std::filesystem::path& path, std::string_view bytes)
     return fail(error_text(error));
   }
   sync_folder(folder);
+  return Status::success();
+}
+
+namespace {
+
+// rename() without replacing: renameat2 where the file system has it, else link + unlink
+// (a link never replaces either).
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) {
+  auto lock = WriteLock::acquire(path);
+  if (!lock) return fail(lock.error());
+  if (const int error = rename_no_replace(path, copy); error != 0) return fail(error_text(error));
+  sync_folder(copy.parent_path());
   return Status::success();
 }
 

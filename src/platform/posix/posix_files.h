@@ -49,6 +49,11 @@ class WriteLock {
 // Temporary files left by writers that died are removed on the way.
 Status atomic_replace(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames `path` to `copy` (normally in the same folder) under the write lock of `path`,
+// so no writer of `path` is half-way; never replaces anything already at `copy` (fails
+// with "File exists"), and flushes the folder.
+Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy);
+
 // Succeeds when the file is gone afterwards, including when it never existed.
 Status delete_file(const std::filesystem::path& path);
 
