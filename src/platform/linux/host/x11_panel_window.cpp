@@ -1,6 +1,7 @@
 #include "platform/linux/host/x11_panel_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/linux/host/ui_thread.h"
 
@@ -18,6 +19,19 @@ enum StrutIndex { kLeft, kRight, kTop, kBottom, kLeftStart, kLeftEnd, kRightStar
 Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 Atom atom(const char* name) { return gdk_x11_get_xatom_by_name(name); }
+
+// The root window's size in device pixels, the space struts are measured in. Asked of the
+// server, so a screen resized since start is seen at once.
+std::pair<int, int> root_size() {
+  Display* display = x_display();
+  Window root_return = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, DefaultRootWindow(display), &root_return, &x, &y, &width, &height, &border, &depth)) {
+    return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
 
 std::optional<Strut> read_strut(Display* display, Window window) {
   for (const char* name : {"_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"}) {
@@ -148,10 +162,8 @@ std::vector<Strut> X11PanelWindow::other_struts() const {
 
 Rect X11PanelWindow::side_bar_query_position(SideBarEdge edge, const Rect& proposed) {
   const MonitorInfo info = monitor();
-  GdkScreen* screen = gdk_screen_get_default();
-  const int s = scale();
-  const Rect free = free_area(info.rect, other_struts(), gdk_screen_get_width(screen) * s,
-                              gdk_screen_get_height(screen) * s);
+  const auto [root_width, root_height] = root_size();
+  const Rect free = free_area(info.rect, other_struts(), root_width, root_height);
   Rect granted = proposed;
   granted.top = std::max(proposed.top, free.top);
   granted.bottom = std::min(proposed.bottom, free.bottom);
@@ -169,8 +181,7 @@ Rect X11PanelWindow::side_bar_query_position(SideBarEdge edge, const Rect& propo
 void X11PanelWindow::side_bar_set_position(SideBarEdge edge, const Rect& rect) {
   // Window managers keep normal windows out of reserved space, the panel's own included:
   // the strut is written once the panel has been moved into place (the move that follows).
-  GdkScreen* screen = gdk_screen_get_default();
-  pending_strut_ = strut_for(edge, rect, gdk_screen_get_width(screen) * scale());
+  pending_strut_ = strut_for(edge, rect, root_size().first);
 }
 
 void X11PanelWindow::side_bar_remove(std::uint32_t) {
