@@ -124,7 +124,9 @@ TEST(PosixFiles, MoveAsideNeverReplacesWhatIsAtTheNewName) {
       EXPECT_EQ(moved.error(), *c.error);
       EXPECT_EQ(read_file(file), "original");
       EXPECT_EQ(std::filesystem::symlink_status(copy).type(), planted);
-      if (planted == std::filesystem::file_type::regular) EXPECT_EQ(read_file(copy), "older");
+      if (planted == std::filesystem::file_type::regular) {
+        EXPECT_EQ(read_file(copy), "older");
+      }
     } else {
       ASSERT_TRUE(moved) << moved.error();
       EXPECT_FALSE(std::filesystem::exists(file));
