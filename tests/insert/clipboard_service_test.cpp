@@ -83,7 +83,10 @@ TEST(ClipboardServiceTest, OpeningRetriesTwentyTimesTenMillisecondsApart) {
     Desk desk;
     if (c.held_until > 0) {
       desk.fake.desktop->other_program_holds_clipboard(true);
-      desk.fake.clock->schedule(c.held_until, [d = desk.fake.desktop] { d->other_program_holds_clipboard(false); });
+      // A plain pointer: the clock keeps a release that never comes due, and a shared one
+      // would keep the desktop and its clock alive past the test.
+      desk.fake.clock->schedule(c.held_until,
+                                [d = desk.fake.desktop.get()] { d->other_program_holds_clipboard(false); });
     }
     EXPECT_EQ(desk.service.open(), c.opens) << c.what;
     if (c.opens) desk.service.close();
