@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 RELEASE_DIR ?= dist/release
 BENCH_DIR ?= build-bench
 FUZZ_DIR  ?= build-fuzz
+SANITIZE_DIR ?= build-sanitize
 JOBS      ?= 2
 FUZZ_SECONDS ?= 180
 CMAKE_FLAGS ?=
@@ -13,7 +14,7 @@ PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 
-.PHONY: all deps build native panel test test-native test-panel test-devservice devservice demo install release bench fuzz clean
+.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice devservice demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -29,7 +30,7 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-panel test-devservice
+test: build test-native test-sanitize test-panel test-devservice
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -81,10 +82,21 @@ bench: deps
 	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
+# The headless native side built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (no GTK program) in its own folder: the native tests except
+# those that drive windows, then the scripted quorvel-bridge sessions. Any report fails
+# the run. Part of make test.
+sanitize: deps test-sanitize
+
+test-sanitize:
+	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=test -DQUORVEL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target quorvel_tests quorvel-bridge
+	@bash scripts/with-desktop-session.sh bash scripts/run-sanitized.sh $(SANITIZE_DIR) $(JOBS)
+
 fuzz: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(DEMO_DIR) panel/dist
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(DEMO_DIR) panel/dist
