@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""An installed quorvel updates itself from a release served on loopback.
+
+Two releases are made with scripts/release.sh (test flavour, so the program trusts the
+run's own certificate authority and carries the test seam), signed by a key pair made for
+this run. The older one is installed for the user with scripts/install.sh; the newer one
+is served over HTTPS from 127.0.0.1. Then, with the installed program running:
+
+  1. a tampered tarball is served: the check at start-up reports checking, downloading,
+     error, and the installed version stays;
+  2. the real tarball is served: check_for_update reports checking, downloading, ready;
+     restart_to_update installs it and the same process runs the new version, which
+     tidies the old one away and finds nothing newer.
+
+    scripts/with-desktop-session.sh python3 tests/program/update_end_to_end.py [WORK_DIR]
+
+WORK_DIR (default build-update-e2e) keeps the release build between runs.
+"""
+import ast
+import http.server
+import json
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+OLD, NEW = "9.0.0", "9.1.0"
+SEAM = ["gdbus", "call", "--session", "--dest", "app.quorvel.Panel", "--object-path",
+        "/app/quorvel/Panel/TestSeam", "--method"]
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+    return done.stdout
+
+
+def eventually(check, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+class Releases(http.server.BaseHTTPRequestHandler):
+    """Serves the files of `folder` by name; everything else is 404."""
+    folder = None
+    served = []
+
+    def do_GET(self):
+        name = os.path.basename(self.path)
+        path = os.path.join(Releases.folder, name)
+        if not name or not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as file:
+            body = file.read()
+        Releases.served.append(name)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def make_certificates(folder):
+    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr, cert = (os.path.join(folder, name) for name in ("server.key", "server.csr", "server.pem"))
+    extensions = os.path.join(folder, "server.ext")
+    with open(extensions, "w") as file:
+        file.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
+    run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca, "-days", "2",
+         "-subj", "/CN=quorvel update test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"])
+    run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1"])
+    run(["openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert,
+         "-days", "2", "-extfile", extensions])
+    return ca, cert, key
+
+
+def seam(method, *arguments):
+    done = subprocess.run(SEAM + ["app.quorvel.TestSeam." + method, *arguments], capture_output=True, text=True)
+    if done.returncode != 0:
+        return None
+    return json.loads(ast.literal_eval(done.stdout.strip())[0])
+
+
+def page_ready():
+    try:
+        return seam("Evaluate", "return document.getElementById('root')?.textContent?.length > 0") is True
+    except (ValueError, SyntaxError):
+        return False
+
+
+def post_command(command):
+    message = json.dumps({"id": 990000 + len(command), "cmd": command, "args": {}})
+    seam("Evaluate", f"window.webkit.messageHandlers.quorvel.postMessage({json.dumps(message)}); return null;")
+
+
+def update_statuses():
+    events = seam("Events") or []
+    return [payload for name, payload in events if name == "update-status"]
+
+
+def states(statuses):
+    return [status["state"] for status in statuses]
+
+
+def wait_for_statuses(expected, what, seconds=60):
+    return eventually(lambda: (s := update_statuses()) and states(s) == expected and s, what, seconds)
+
+
+def running_program(pid):
+    try:
+        return os.path.realpath(f"/proc/{pid}/exe")
+    except OSError:
+        return None
+
+
+def main():
+    work = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build-update-e2e"))
+    temp = tempfile.mkdtemp(prefix="quorvel-update-")
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Releases)
+    program = None
+    serving = False
+    log_path = os.path.join(temp, "program.log")
+    try:
+        port = server.server_address[1]
+        origin = f"https://127.0.0.1:{port}"
+        ca, cert, key = make_certificates(temp)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+
+        public_key, secret_key = os.path.join(temp, "release.pub"), os.path.join(temp, "release.key")
+        run(["minisign", "-G", "-W", "-p", public_key, "-s", secret_key])
+
+        home = os.path.join(temp, "home")
+        prefix = os.path.join(home, ".local")
+        user_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(prefix, "share"))
+        release_env = dict(user_env, FLAVOUR="test", MANIFEST_URL=f"{origin}/latest.json",
+                           RELEASE_BUILD_DIR=work, SIGNER="quorvel update test")
+        release = [os.path.join(SOURCE, "scripts", "release.sh")]
+        print(f"update e2e: building release {OLD} (a first run takes minutes)", flush=True)
+        run(["bash", *release, OLD, secret_key, public_key, origin, os.path.join(temp, "old")], env=release_env)
+        run(["bash", os.path.join(SOURCE, "scripts", "install.sh"), work, prefix], env=user_env)
+        print(f"update e2e: building release {NEW}", flush=True)
+        run(["bash", *release, NEW, secret_key, public_key, origin, os.path.join(temp, "new")], env=release_env)
+
+        root = os.path.join(prefix, "lib", "quorvel")
+        installed = lambda: os.readlink(os.path.join(root, "current"))
+        if installed() != f"versions/{OLD}":
+            raise Failure(f"install.sh linked current to {installed()}")
+
+        # The tampered copy: the same manifest and signature, one byte of the tarball changed.
+        tampered = os.path.join(temp, "tampered")
+        shutil.copytree(os.path.join(temp, "new"), tampered)
+        tarball = os.path.join(tampered, f"quorvel-{NEW}-linux-{os.uname().machine}.tar.gz")
+        with open(tarball, "r+b") as file:
+            file.seek(os.path.getsize(tarball) // 2)
+            byte = file.read(1)
+            file.seek(-1, os.SEEK_CUR)
+            file.write(bytes([byte[0] ^ 0x01]))
+
+        Releases.folder = tampered
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        serving = True
+
+        program_env = dict(user_env, APPDATA=os.path.join(home, "roaming"), LOCALAPPDATA=os.path.join(home, "local"),
+                           QUORVEL_TEST_CA_FILE=ca, QUORVEL_LOG="1")
+        with open(log_path, "w") as log:
+            program = subprocess.Popen([os.path.join(prefix, "bin", "quorvel")], env=program_env,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        old_exe = os.path.realpath(os.path.join(root, "versions", OLD, "bin", "quorvel"))
+        new_exe = os.path.realpath(os.path.join(root, "versions", NEW, "bin", "quorvel"))
+
+        # 1. A tampered release is refused and nothing changes.
+        eventually(page_ready, "the installed program's page")
+        wait_for_statuses(["checking", "downloading", "error"], "the start-up check to refuse the tampered release")
+        if installed() != f"versions/{OLD}" or os.path.exists(os.path.join(root, "versions", NEW)):
+            raise Failure("the tampered release changed the installation")
+        if program.poll() is not None or running_program(program.pid) != old_exe:
+            raise Failure("the program did not keep running the installed version")
+        print("update e2e: a tampered release is refused", flush=True)
+
+        # 2. The real release: checked, downloaded, verified, then installed on restart.
+        Releases.folder = os.path.join(temp, "new")
+        post_command("check_for_update")
+        statuses = wait_for_statuses(["checking", "downloading", "error", "checking", "downloading", "ready"],
+                                     "check_for_update to make the release ready")
+        if statuses[-1].get("version") != NEW:
+            raise Failure(f"ready names {statuses[-1]}")
+        if installed() != f"versions/{OLD}":
+            raise Failure("a ready release was installed before the restart")
+        post_command("restart_to_update")
+        eventually(lambda: running_program(program.pid) == new_exe, f"process {program.pid} to run {NEW}")
+        eventually(page_ready, "the updated program's page")
+        # The new version checks at start and finds nothing newer than itself.
+        wait_for_statuses(["checking", "none"], "the updated program's first check")
+        if installed() != f"versions/{NEW}":
+            raise Failure(f"current links to {installed()}")
+        leftovers = sorted(os.listdir(os.path.join(root, "versions")))
+        if leftovers != [NEW]:
+            raise Failure(f"versions/ holds {leftovers} after the update settled")
+        if not os.path.isfile(os.path.join(root, "versions", NEW, "bin", "quorvel.minisig")):
+            raise Failure("the release's program signature was not installed")
+        print(f"update e2e: {OLD} updated itself to {NEW} in process {program.pid}", flush=True)
+
+        program.send_signal(signal.SIGTERM)
+        if program.wait(timeout=20) != 0:
+            raise Failure(f"the updated program ended with {program.returncode}")
+        program = None
+        print("update e2e: passed", flush=True)
+        return 0
+    except Failure as failure:
+        print(f"update e2e: FAILED: {failure}", file=sys.stderr)
+        if os.path.exists(log_path):
+            with open(log_path) as log:
+                print("--- the program's log ---\n" + log.read()[-6000:], file=sys.stderr)
+        return 1
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        if serving:
+            server.shutdown()
+        server.server_close()
+        shutil.rmtree(temp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
