@@ -95,9 +95,16 @@ def make_certificates(folder):
     return ca, cert, key
 
 
-def seam(method, *arguments):
-    done = subprocess.run(SEAM + ["app.quorvel.TestSeam." + method, *arguments], capture_output=True, text=True)
+def seam(method, *arguments, required=False):
+    """A call on the running program's test seam: its JSON answer, or None when the
+    program cannot answer (yet); with `required`, that is a failure."""
+    # gdbus reads each argument as GVariant text, so a string goes in as a quoted literal.
+    quoted = ["'" + text.replace("\\", "\\\\").replace("'", "\\'").replace("\n", "\\n") + "'" for text in arguments]
+    done = subprocess.run(SEAM + ["app.quorvel.TestSeam." + method, "--timeout", "90", *quoted],
+                          capture_output=True, text=True)
     if done.returncode != 0:
+        if required:
+            raise Failure(f"the test seam's {method} failed: {done.stderr.strip()}")
         return None
     return json.loads(ast.literal_eval(done.stdout.strip())[0])
 
@@ -110,8 +117,27 @@ def page_ready():
 
 
 def post_command(command):
+    """Sends a command as the page does, without waiting for its answer (the program may
+    be gone before the seam answers)."""
     message = json.dumps({"id": 990000 + len(command), "cmd": command, "args": {}})
     seam("Evaluate", f"window.webkit.messageHandlers.quorvel.postMessage({json.dumps(message)}); return null;")
+
+
+def call_command(command):
+    """Sends a command as the page does and answers the program's reply to it."""
+    script = """
+      const id = 991000;
+      const answer = new Promise((resolve) => {
+        const receive = window.__quorvel.receive;
+        window.__quorvel.receive = (message) => {
+          const reply = typeof message === "string" ? JSON.parse(message) : message;
+          if (reply && reply.id === id) resolve(reply); else receive(message);
+        };
+      });
+      window.webkit.messageHandlers.quorvel.postMessage(JSON.stringify({ id, cmd: %s, args: {} }));
+      return await answer;
+    """ % json.dumps(command)
+    return seam("Evaluate", script, required=True)
 
 
 def update_statuses():
@@ -124,7 +150,15 @@ def states(statuses):
 
 
 def wait_for_statuses(expected, what, seconds=60):
-    return eventually(lambda: (s := update_statuses()) and states(s) == expected and s, what, seconds)
+    seen = []
+
+    def arrived():
+        seen[:] = update_statuses()
+        return states(seen) == expected and list(seen)
+    try:
+        return eventually(arrived, what, seconds)
+    except Failure as failure:
+        raise Failure(f"{failure}; update-status so far: {states(seen)}") from None
 
 
 def running_program(pid):
@@ -203,7 +237,9 @@ def main():
 
         # 2. The real release: checked, downloaded, verified, then installed on restart.
         Releases.folder = os.path.join(temp, "new")
-        post_command("check_for_update")
+        answer = call_command("check_for_update")
+        if not answer or answer.get("ok") != {"state": "ready", "version": NEW}:
+            raise Failure(f"check_for_update answered {answer}")
         statuses = wait_for_statuses(["checking", "downloading", "error", "checking", "downloading", "ready"],
                                      "check_for_update to make the release ready")
         if statuses[-1].get("version") != NEW:
