@@ -20,7 +20,7 @@ void register_commands(bridge::Registry& registry, Services& services) {
   shortcut::register_shortcut_commands(registry, services);
   dock::register_dock_commands(registry, services);
   badge::register_badge_commands(registry, services);
-  http_route::add_http_commands(registry, http_route::AllowList::for_build());
+  http_route::add_http_route(registry, services.https.get(), http_route::AllowList::for_build());
   updater::register_update_commands(registry, *services.updater);
 }
 

@@ -162,10 +162,13 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The headers a request must not carry to another origin.
+// The headers a request must not carry to another origin. "apikey" is how the sign-in
+// backend takes its key.
 bool is_credential_header(std::string_view name) {
-  return ascii::equal_ignoring_case(name, "Authorization") || ascii::equal_ignoring_case(name, "Cookie") ||
-         ascii::equal_ignoring_case(name, "Proxy-Authorization");
+  for (const std::string_view credential : {"Authorization", "Cookie", "Proxy-Authorization", "apikey"}) {
+    if (ascii::equal_ignoring_case(name, credential)) return true;
+  }
+  return false;
 }
 
 class Exchange {
@@ -359,7 +362,7 @@ class Exchange {
     if (hop.cancelled) return fail(kCancelledMessage);
     if (!hop.write_error.empty()) return fail(hop.write_error);
     if (hop.over_cap || code == CURLE_FILESIZE_EXCEEDED) {
-      return fail("The response is larger than the limit of " + std::to_string(hop.cap) + " bytes");
+      return fail(body_too_large_message(hop.cap));
     }
     if (hop.stalled) {
       return fail("The transfer stalled: nothing arrived for " + duration_text(request_.limits.stall_timeout_ms));
@@ -389,6 +392,10 @@ std::optional<std::string> Response::header(std::string_view name) const {
     if (ascii::equal_ignoring_case(key, name)) return value;
   }
   return std::nullopt;
+}
+
+std::string body_too_large_message(std::uint64_t limit) {
+  return "The response is larger than the limit of " + std::to_string(limit) + " bytes";
 }
 
 HttpsClient::HttpsClient(ClientOptions options) : options_(std::move(options)) { init_curl_once(); }

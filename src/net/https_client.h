@@ -24,8 +24,8 @@
 // no automatic decompression (no Accept-Encoding is sent unless the caller sets one),
 // connect / overall / stall time-outs, a body size cap, and redirects followed one hop at a
 // time (https only, at most Limits::max_redirects, each hop offered to allow_redirect;
-// 301/302 after POST and 303 become GET without a body; credentials are not carried to
-// another origin). The request's stop token cancels a transfer in flight.
+// 301/302 after POST and 303 become GET without a body; credentials, including an
+// "apikey" header, are not carried to another origin). The request's stop token cancels a transfer in flight.
 
 #include <cstdint>
 #include <filesystem>
@@ -105,5 +105,9 @@ inline constexpr const char* kHttpsOnlyMessage = "Only https addresses are fetch
 inline constexpr const char* kInsecureRedirectMessage = "The server redirected to an address that is not https";
 inline constexpr const char* kRedirectRefusedMessage = "The server redirected to an address that is not allowed";
 inline constexpr const char* kCancelledMessage = "The request was cancelled";
+inline constexpr const char* kBodyWithoutMethodMessage = "A GET or HEAD request cannot carry a body";
+
+// The failure of an answer whose body passes Limits::max_body_bytes.
+std::string body_too_large_message(std::uint64_t limit);
 
 }  // namespace quorvel::net

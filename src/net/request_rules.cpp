@@ -64,6 +64,10 @@ bool is_loopback_host(std::string_view host) {
 
 Status check_request(const Request& request) {
   if (!is_token(request.method)) return fail("The request method is not valid");
+  // These are sent without a body, so one given would be lost without a word.
+  if (!request.body.empty() && (request.method == "GET" || request.method == "HEAD")) {
+    return fail(kBodyWithoutMethodMessage);
+  }
   for (const auto& [name, value] : request.headers) {
     if (!is_token(name)) return fail("The header name \"" + name + "\" is not valid");
     for (char c : value) {

@@ -27,7 +27,8 @@ bool same_origin(const UrlParts& a, const UrlParts& b);
 bool is_loopback_host(std::string_view host);
 
 // The method is an HTTP token; header names are tokens and values hold no line break or
-// NUL, so nothing the caller passes can add a header or a request of its own.
+// NUL, so nothing the caller passes can add a header or a request of its own. GET and HEAD
+// carry no body (kBodyWithoutMethodMessage).
 Status check_request(const Request& request);
 
 }  // namespace quorvel::net

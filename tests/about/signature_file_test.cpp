@@ -21,10 +21,7 @@ class SignatureFileTest : public ::testing::Test {
     key_ = base64(keys_.public_text());
   }
 
-  std::string key_id() const {
-    const std::string text = keys_.public_text();
-    return text.substr(text.find("public key ") + 11, 16);
-  }
+  std::string key_id() const { return keys_.shown_key_id(); }
 
   testing::TempFolder folder_;
   testing::MinisignKeys keys_;

@@ -92,6 +92,7 @@ TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
     std::string url;
     Headers headers;
     std::string error;
+    std::string body = "";
   } cases[] = {
       {"GET", "http://127.0.0.1:" + std::to_string(server.port()) + "/", {}, kHttpsOnlyMessage},
       {"GET", "ftp://127.0.0.1/x", {}, kHttpsOnlyMessage},
@@ -101,11 +102,15 @@ TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
       {"", server.url("/"), {}, "The request method is not valid"},
       {"GET", server.url("/"), {{"X-A\r\nX-B", "1"}}, "The header name \"X-A\r\nX-B\" is not valid"},
       {"GET", server.url("/"), {{"X-A", "1\r\nX-Injected: 2"}}, "The value of the header X-A is not valid"},
+      // Sent without one, so a body would be lost.
+      {"GET", server.url("/"), {}, kBodyWithoutMethodMessage, "lost"},
+      {"HEAD", server.url("/"), {}, kBodyWithoutMethodMessage, "lost"},
   };
   for (const auto& c : cases) {
     Request request = get(c.url);
     request.method = c.method;
     request.headers = c.headers;
+    request.body = c.body;
     auto answer = client.send(request);
     ASSERT_FALSE(answer) << c.url;
     if (!c.error.empty()) {
@@ -199,17 +204,17 @@ TEST(HttpsClient, RedirectsChangeTheMethodAndDropCredentialsLikeBrowsers) {
 
   const struct {
     std::string path;
-    std::string method_after, body_after, authorization_after;
+    std::string method_after, body_after, authorization_after, apikey_after;
   } cases[] = {
-      {"/see-other", "GET", "", "Bearer secret"},
-      {"/temporary", "POST", "payload", "Bearer secret"},
-      {"/cross", "POST", "payload", ""},
+      {"/see-other", "GET", "", "Bearer secret", "key"},
+      {"/temporary", "POST", "payload", "Bearer secret", "key"},
+      {"/cross", "POST", "payload", "", ""},
   };
   for (const auto& c : cases) {
     Request request = get(server.url(c.path));
     request.method = "POST";
     request.body = "payload";
-    request.headers = {{"Authorization", "Bearer secret"}, {"Content-Type", "text/plain"}};
+    request.headers = {{"Authorization", "Bearer secret"}, {"apikey", "key"}, {"Content-Type", "text/plain"}};
     auto answer = client.send(request);
     ASSERT_TRUE(answer) << c.path << ": " << answer.error();
     const ServerRequest last = server.requests().back();
@@ -217,6 +222,7 @@ TEST(HttpsClient, RedirectsChangeTheMethodAndDropCredentialsLikeBrowsers) {
     EXPECT_EQ(last.method, c.method_after) << c.path;
     EXPECT_EQ(last.body, c.body_after) << c.path;
     EXPECT_EQ(last.header("Authorization"), c.authorization_after) << c.path;
+    EXPECT_EQ(last.header("apikey"), c.apikey_after) << c.path;
   }
 }
 

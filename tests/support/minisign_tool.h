@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -32,6 +33,16 @@ class MinisignKeys {
   const std::filesystem::path& public_file() const { return public_file_; }
   const std::filesystem::path& secret_file() const { return secret_file_; }
   std::string public_text() const { return read_file(public_file_).value_or(""); }
+
+  // The key id as our 16-digit thumbprint, from the public key's comment, where the minisign
+  // program writes it without leading zeros.
+  std::string shown_key_id() const {
+    const std::string text = public_text();
+    const auto start = text.find("public key ") + 11;
+    std::string id = text.substr(start, text.find('\n', start) - start);
+    id.insert(0, 16 - std::min<std::size_t>(id.size(), 16), '0');
+    return id;
+  }
 
   // Signs `file` into `file`.minisig (or `signature_file`); legacy signs the bytes
   // themselves, otherwise their hash.

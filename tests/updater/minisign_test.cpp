@@ -1,8 +1,6 @@
 #include "updater/minisign.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sodium.h>
 
 #include "support/minisign_tool.h"
@@ -68,12 +66,7 @@ TEST_F(MinisignTest, VerifiesWhatTheMinisignProgramSignedInBothAlgorithms) {
   const auto file = folder_->path() / "release.tar.gz";
   const std::string content = "release bytes\n" + std::string(100'000, 'z');
   testing::write_file(file, content);
-  // The id the minisign program writes into the public key's comment; it leaves out
-  // leading zeros, which the 16-digit thumbprint keeps.
-  const std::string public_text = keys_->public_text();
-  const auto id_start = public_text.find("public key ") + 11;
-  std::string shown_id = public_text.substr(id_start, public_text.find('\n', id_start) - id_start);
-  shown_id.insert(0, 16 - std::min<std::size_t>(shown_id.size(), 16), '0');
+  const std::string shown_id = keys_->shown_key_id();
 
   for (const bool legacy : {false, true}) {
     const std::string text = keys_->sign(file, "signer:Quorvel Releases\tversion:1.2.3", legacy);
