@@ -31,6 +31,7 @@ import time
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OLD, NEW = "9.0.0", "9.1.0"
+SIGNER = "quorvel update test"
 SEAM = ["gdbus", "call", "--session", "--dest", "app.quorvel.Panel", "--object-path",
         "/app/quorvel/Panel/TestSeam", "--method"]
 
@@ -131,7 +132,12 @@ def call_command(command):
         const receive = window.__quorvel.receive;
         window.__quorvel.receive = (message) => {
           const reply = typeof message === "string" ? JSON.parse(message) : message;
-          if (reply && reply.id === id) resolve(reply); else receive(message);
+          if (reply && reply.id === id) {
+            window.__quorvel.receive = receive;
+            resolve(reply);
+          } else {
+            receive(message);
+          }
         };
       });
       window.webkit.messageHandlers.quorvel.postMessage(JSON.stringify({ id, cmd: %s, args: {} }));
@@ -191,7 +197,7 @@ def main():
         user_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_DATA_HOME=os.path.join(prefix, "share"))
         release_env = dict(user_env, FLAVOUR="test", MANIFEST_URL=f"{origin}/latest.json",
-                           RELEASE_BUILD_DIR=work, SIGNER="quorvel update test")
+                           RELEASE_BUILD_DIR=work, SIGNER=SIGNER)
         release = [os.path.join(SOURCE, "scripts", "release.sh")]
         print(f"update e2e: building release {OLD} (a first run takes minutes)", flush=True)
         run(["bash", *release, OLD, secret_key, public_key, origin, os.path.join(temp, "old")], env=release_env)
@@ -256,8 +262,13 @@ def main():
         leftovers = sorted(os.listdir(os.path.join(root, "versions")))
         if leftovers != [NEW]:
             raise Failure(f"versions/ holds {leftovers} after the update settled")
-        if not os.path.isfile(os.path.join(root, "versions", NEW, "bin", "quorvel.minisig")):
-            raise Failure("the release's program signature was not installed")
+        info = call_command("app_info").get("ok") or {}
+        if info.get("version") != NEW:
+            raise Failure(f"the running program reports {info}")
+        # The release ships the program's own signature: the integrity status checks it.
+        integrity = call_command("signature").get("ok") or {}
+        if integrity.get("state") != "signed" or integrity.get("publisher") != SIGNER:
+            raise Failure(f"the updated program's integrity status is {integrity}")
         print(f"update e2e: {OLD} updated itself to {NEW} in process {program.pid}", flush=True)
 
         program.send_signal(signal.SIGTERM)
