@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """An installed quorvel updates itself from a release served on loopback.
 
-Two releases are made with scripts/release.sh (test flavour, so the program trusts the
+Three releases are made with scripts/release.sh (test flavour, so the program trusts the
 run's own certificate authority and carries the test seam), signed by a key pair made for
-this run. The older one is installed for the user with scripts/install.sh; the newer one
-is served over HTTPS from 127.0.0.1. Then, with the installed program running:
+this run. The oldest is installed for the user with scripts/install.sh; the others are
+served over HTTPS from 127.0.0.1. Then, with the installed program running:
 
   1. a tampered tarball is served: the check at start-up reports checking, downloading,
      error, and the installed version stays;
   2. the real tarball is served: check_for_update reports checking, downloading, ready;
      restart_to_update installs it and the same process runs the new version, which
-     tidies the old one away and finds nothing newer.
+     tidies the old one away and finds nothing newer;
+  3. the program is quit, the newest release served and the program started again: its
+     start-up check installs without asking and the process runs the newest version.
 
     scripts/with-desktop-session.sh python3 tests/program/update_end_to_end.py [WORK_DIR]
 
@@ -30,7 +32,7 @@ import threading
 import time
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-OLD, NEW = "9.0.0", "9.1.0"
+OLD, NEW, NEWEST = "9.0.0", "9.1.0", "9.2.0"
 SIGNER = "quorvel update test"
 SEAM = ["gdbus", "call", "--session", "--dest", "app.quorvel.Panel", "--object-path",
         "/app/quorvel/Panel/TestSeam", "--method"]
@@ -204,6 +206,8 @@ def main():
         run(["bash", os.path.join(SOURCE, "scripts", "install.sh"), work, prefix], env=user_env)
         print(f"update e2e: building release {NEW}", flush=True)
         run(["bash", *release, NEW, secret_key, public_key, origin, os.path.join(temp, "new")], env=release_env)
+        print(f"update e2e: building release {NEWEST}", flush=True)
+        run(["bash", *release, NEWEST, secret_key, public_key, origin, os.path.join(temp, "newest")], env=release_env)
 
         root = os.path.join(prefix, "lib", "quorvel")
         installed = lambda: os.readlink(os.path.join(root, "current"))
@@ -226,11 +230,14 @@ def main():
 
         program_env = dict(user_env, APPDATA=os.path.join(home, "roaming"), LOCALAPPDATA=os.path.join(home, "local"),
                            QUORVEL_TEST_CA_FILE=ca, QUORVEL_LOG="1")
-        with open(log_path, "w") as log:
-            program = subprocess.Popen([os.path.join(prefix, "bin", "quorvel")], env=program_env,
-                                       stdout=log, stderr=subprocess.STDOUT)
-        old_exe = os.path.realpath(os.path.join(root, "versions", OLD, "bin", "quorvel"))
-        new_exe = os.path.realpath(os.path.join(root, "versions", NEW, "bin", "quorvel"))
+
+        def start_program():
+            with open(log_path, "a") as log:
+                return subprocess.Popen([os.path.join(prefix, "bin", "quorvel")], env=program_env,
+                                        stdout=log, stderr=subprocess.STDOUT)
+        program = start_program()
+        exe = lambda version: os.path.join(os.path.realpath(os.path.join(root, "versions")), version, "bin", "quorvel")
+        old_exe, new_exe = exe(OLD), exe(NEW)
 
         # 1. A tampered release is refused and nothing changes.
         eventually(page_ready, "the installed program's page")
@@ -274,6 +281,20 @@ def main():
         program.send_signal(signal.SIGTERM)
         if program.wait(timeout=20) != 0:
             raise Failure(f"the updated program ended with {program.returncode}")
+
+        # 3. At start-up a newer release is installed without asking.
+        Releases.folder = os.path.join(temp, "newest")
+        program = start_program()
+        eventually(lambda: running_program(program.pid) == exe(NEWEST), f"process {program.pid} to run {NEWEST}", 90)
+        eventually(page_ready, "the newest program's page")
+        wait_for_statuses(["checking", "none"], "the newest program's first check")
+        leftovers = sorted(os.listdir(os.path.join(root, "versions")))
+        if installed() != f"versions/{NEWEST}" or leftovers != [NEWEST]:
+            raise Failure(f"after the start-up install: current {installed()}, versions/ {leftovers}")
+        print(f"update e2e: the start-up check installed {NEWEST} without asking", flush=True)
+        program.send_signal(signal.SIGTERM)
+        if program.wait(timeout=20) != 0:
+            raise Failure(f"the newest program ended with {program.returncode}")
         program = None
         print("update e2e: passed", flush=True)
         return 0
