@@ -13,8 +13,9 @@ DEMO_DIR  ?= build-demo
 PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
+UPDATE_E2E_DIR ?= build-update-e2e
 
-.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice devservice demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-update devservice demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -30,7 +31,7 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-sanitize test-panel test-devservice
+test: build test-native test-sanitize test-panel test-devservice test-update
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -44,6 +45,11 @@ test-panel:
 
 test-devservice:
 	@if [ -f devservice/package.json ]; then npm --prefix devservice test --silent; fi
+
+# Two releases made with scripts/release.sh; the older one installed for a user updates
+# itself from the newer one served on loopback (its build stays in $(UPDATE_E2E_DIR)).
+test-update:
+	@bash scripts/with-desktop-session.sh python3 tests/program/update_end_to_end.py $(UPDATE_E2E_DIR)
 
 # The stand-in web service on http://127.0.0.1:8787 (sample accounts, notes API, sign-in).
 devservice: deps

@@ -2,6 +2,10 @@
 # Installs a built quorvel for the current user: the program, its desktop entry (which
 # also makes it the handler of quorvel:// sign-in links) and its icons.
 #   scripts/install.sh BUILD_DIR PREFIX
+# The program is laid out as updates expect it (src/platform/linux/install_layout.h):
+#   PREFIX/lib/quorvel/versions/<version>/bin/quorvel
+#   PREFIX/lib/quorvel/current -> versions/<version>      switched by one rename
+#   PREFIX/bin/quorvel -> ../lib/quorvel/current/bin/quorvel
 # A failure to register the link handler is reported and otherwise ignored: the program
 # runs, only sign-in links from the browser do not reach it.
 set -euo pipefail
@@ -9,10 +13,43 @@ cd "$(dirname "$0")/.."
 build_dir=${1:?usage: install.sh BUILD_DIR PREFIX}
 prefix=${2:?usage: install.sh BUILD_DIR PREFIX}
 program="$build_dir/bin/quorvel"
-[[ -x "$program" ]] || { echo "install: $program is missing; build it first" >&2; exit 1; }
+fail() { echo "install: $*" >&2; exit 1; }
+[[ -x "$program" ]] || fail "$program is missing; build it first"
+[[ -s "$build_dir/version.txt" ]] || fail "$build_dir/version.txt is missing; configure the build again"
+version=$(head -n1 "$build_dir/version.txt")
+[[ "$version" =~ ^[0-9A-Za-z][0-9A-Za-z.+_-]{0,63}$ ]] || fail "the build's version '$version' cannot name a folder"
 
 prefix=$(mkdir -p "$prefix" && cd "$prefix" && pwd)
-install -D -m 0755 "$program" "$prefix/bin/quorvel"
+root="$prefix/lib/quorvel"
+versions="$root/versions"
+mkdir -p "$versions" "$prefix/bin"
+# The new version is put together under a hidden name (a later start of the program
+# removes it if this script is cut short), then moved into place.
+incoming=$(mktemp -d "$versions/.incoming-XXXXXXXX")
+install -D -m 0755 "$program" "$incoming/bin/quorvel"
+if [[ -f "$build_dir/bin/quorvel.minisig" ]]; then
+  install -m 0644 "$build_dir/bin/quorvel.minisig" "$incoming/bin/quorvel.minisig"
+fi
+chmod 0755 "$incoming"
+if [[ -e "$versions/$version" ]]; then
+  # The same version again: the old copy goes aside under a hidden name first.
+  mv -T "$versions/$version" "$(mktemp -u "$versions/.incoming-XXXXXXXX")"
+fi
+mv -T "$incoming" "$versions/$version"
+
+# Replaces `name` with a link to `target` in one rename, whatever stood there before.
+switch_link() {
+  local target=$1 name=$2 staged
+  staged="$(dirname "$name")/.current-$$-$RANDOM"
+  ln -s "$target" "$staged"
+  mv -T "$staged" "$name"
+}
+switch_link "versions/$version" "$root/current"
+switch_link "../lib/quorvel/current/bin/quorvel" "$prefix/bin/quorvel"
+# Earlier versions: a program still running from one keeps its files until it ends.
+for old in "$versions"/* "$versions"/.incoming-*; do
+  [[ -e "$old" && "$old" != "$versions/$version" ]] && rm -rf -- "$old"
+done
 for png in icons/*x*.png; do
   size=$(basename "$png" .png)
   install -D -m 0644 "$png" "$prefix/share/icons/hicolor/$size/apps/quorvel.png"
@@ -41,7 +78,7 @@ MimeType=x-scheme-handler/quorvel;
 StartupNotify=false
 ENTRY
 chmod 0644 "$applications/quorvel.desktop"
-echo "install: quorvel is in $prefix/bin"
+echo "install: quorvel $version is in $root (started as $prefix/bin/quorvel)"
 
 registered=yes
 if command -v update-desktop-database >/dev/null; then

@@ -33,12 +33,19 @@ fail() { echo "release: $*" >&2; exit 1; }
 [[ -f "$secret_key" && -f "$public_key" ]] || fail "the key files are missing"
 command -v minisign >/dev/null || fail "minisign is missing (scripts/install-deps.sh installs it)"
 
-# The public key is built in as the base64 of the whole key file.
+# The public key is built in as the base64 of the whole key file. Update settings reach
+# the build as the QUORVEL_* variables the flavour table gives way to.
 encoded_key=$(base64 -w0 "$public_key")
-cmake_args=(-DCMAKE_BUILD_TYPE="$build_type" -DQUORVEL_BUILD_ENV="$flavour" -DQUORVEL_TESTS=OFF
-            -DQUORVEL_RELEASE_VERSION="$version" -DQUORVEL_UPDATE_PUBLIC_KEY="$encoded_key")
-[[ -n "${MANIFEST_URL:-}" ]] && cmake_args+=(-DQUORVEL_UPDATE_MANIFEST_URL="$MANIFEST_URL")
-cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
+export QUORVEL_UPDATE_PUBLIC_KEY="$encoded_key"
+if [[ -n "${MANIFEST_URL:-}" ]]; then export QUORVEL_UPDATE_MANIFEST_URL="$MANIFEST_URL"; fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DQUORVEL_BUILD_ENV="$flavour" \
+  -DQUORVEL_TESTS=OFF -DQUORVEL_RELEASE_VERSION="$version" >/dev/null
+config="$build_dir/generated/app/build_config.h"
+grep -qF "kUpdatePublicKey = \"$encoded_key\"" "$config" || fail "the build did not take the update key ($config)"
+if [[ -n "${MANIFEST_URL:-}" ]]; then
+  grep -qF "kUpdateManifestUrl = \"$MANIFEST_URL\"" "$config" || fail "the build did not take MANIFEST_URL ($config)"
+fi
+grep -qF "kUpdateManifestUrl = \"\"" "$config" && fail "the $flavour flavour has no update manifest URL: set MANIFEST_URL"
 cmake --build "$build_dir" -j "${JOBS:-2}" --target "$target"
 
 staging=$(mktemp -d)

@@ -5,7 +5,7 @@
 
 namespace quorvel::app {
 
-Status Lifecycle::setup() {
+Status Lifecycle::setup(bridge::AsyncRuntime& runtime) {
   const settings::Settings stored =
       services_.settings ? services_.settings->snapshot() : settings::Settings{};
   if (stored.tray) {
@@ -16,7 +16,21 @@ Status Lifecycle::setup() {
   if (services_.settings && services_.platform.system) {
     first_run_registration(*services_.settings, *services_.platform.system);
   }
+  start_updates(runtime);
   return Status::success();
+}
+
+void Lifecycle::start_updates(bridge::AsyncRuntime& runtime) {
+  updater::Updater* updater = services_.updater.get();
+  if (!updater) return;
+  // Installing ends this run: the clipboard and the docked space go back first, once.
+  updater->connect_shutdown([this] { shutdown_cleanup(); });
+  // A build without update configuration, or an installation the system manages, never
+  // updates itself, so it has nothing to tidy either.
+  if (!updater->configured() || updater->managed()) return;
+  // Before the first check: the previous version may go now that this one runs.
+  if (services_.platform.installation) services_.platform.installation->settle();
+  updater->start_loop(runtime);
 }
 
 TrayActions Lifecycle::tray_actions() {

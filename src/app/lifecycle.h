@@ -8,6 +8,7 @@
 
 #include "app/services.h"
 #include "app/tray.h"
+#include "bridge/async_runtime.h"
 #include "platform/api/shell.h"
 
 namespace quorvel::app {
@@ -16,9 +17,11 @@ class Lifecycle {
  public:
   Lifecycle(Services& services, platform::Shell& shell) : services_(services), shell_(shell) {}
 
-  // Creates the tray icon when `tray` is on (a failure fails setup), then does the
-  // first-run registration.
-  Status setup();
+  // Creates the tray icon when `tray` is on (a failure fails setup), does the first-run
+  // registration, then starts updates: the updater installs with this lifecycle's
+  // shutdown cleanup, what earlier updates left is tidied, and the daily check starts on
+  // `runtime` when updates are configured and the installation is not managed.
+  Status setup(bridge::AsyncRuntime& runtime);
 
   // What the tray's entries do; also set_tray's icon.
   TrayActions tray_actions();
@@ -44,6 +47,8 @@ class Lifecycle {
   void shutdown_cleanup();
 
  private:
+  void start_updates(bridge::AsyncRuntime& runtime);
+
   Services& services_;
   platform::Shell& shell_;
   bool cleaned_up_ = false;

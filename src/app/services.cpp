@@ -41,8 +41,8 @@ updater::UpdaterLinks update_links(Services& services) {
   links.installation = platform.installation.get();
   links.clock = platform.clock.get();
   links.events = &services.events;
-  // Until a host connects its own, the cleanup is the services' shutdown (every step may
-  // run again at exit) handed to the panel's UI thread.
+  // Until the program's lifecycle connects its own, the cleanup is the services' shutdown
+  // (every step may run again at exit), handed to the panel's UI thread.
   links.shutdown_cleanup = [&services] { shutdown_services(services); };
   if (platform.panel_window) {
     links.post_to_ui_thread = [&window = *platform.panel_window](std::function<void()> task) {

@@ -44,10 +44,7 @@ Updater::Updater(UpdaterLinks links) : links_(std::move(links)) {}
 
 Updater::~Updater() { stop(); }
 
-void Updater::connect_shutdown(std::function<void()> cleanup, std::function<Status(std::function<void()>)> post) {
-  links_.shutdown_cleanup = std::move(cleanup);
-  links_.post_to_ui_thread = std::move(post);
-}
+void Updater::connect_shutdown(std::function<void()> cleanup) { links_.shutdown_cleanup = std::move(cleanup); }
 
 bool Updater::configured() const { return updates_configured(links_.config); }
 

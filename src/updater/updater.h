@@ -103,9 +103,9 @@ class Updater {
   bool configured() const;
   bool managed();
 
-  // The host's own shutdown cleanup and way to the UI thread, in place of those the links
-  // came with. Call before the loop starts or the page can ask for a check.
-  void connect_shutdown(std::function<void()> cleanup, std::function<Status(std::function<void()>)> post);
+  // The program's own shutdown cleanup in place of the one the links came with. Call
+  // before the loop starts or the page can ask for a check.
+  void connect_shutdown(std::function<void()> cleanup);
 
   // One check. With automatic installation on, a newer release is installed at once;
   // otherwise only when the running version is below the manifest's minimumVersion, and

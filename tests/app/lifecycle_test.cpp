@@ -62,7 +62,7 @@ class World {
     lifecycle = std::make_unique<Lifecycle>(*services, shell);
     register_commands(registry, *services);
     add_tray_commands(registry, services->settings.get(), &shell, lifecycle->tray_actions());
-    return lifecycle->setup();
+    return lifecycle->setup(runtime);
   }
   bridge::Answer call(const std::string& name, const Json& args) {
     std::optional<bridge::Answer> answer;

@@ -257,6 +257,26 @@ TEST(Program, AnInstalledProgramTakesSignInLinksThroughXdgOpen) {
                            "share/icons/hicolor/scalable/apps/quorvel.svg"}) {
     EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
   }
+  // The layout updates switch: bin/quorvel follows `current`, which names the build's version.
+  std::string version = read_text(QUORVEL_BUILD_DIR "/version.txt");
+  version.erase(version.find_last_not_of('\n') + 1);
+  const std::filesystem::path root = prefix / "lib/quorvel";
+  EXPECT_EQ(std::filesystem::read_symlink(prefix / "bin/quorvel"), "../lib/quorvel/current/bin/quorvel");
+  EXPECT_EQ(std::filesystem::read_symlink(root / "current"), "versions/" + version);
+  // Installing the same version again replaces it and leaves nothing else behind.
+  const ChildRun again =
+      run_child("/bin/bash", {QUORVEL_SOURCE_DIR "/scripts/install.sh", QUORVEL_BUILD_DIR, prefix.string()}, "", env, 60s);
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  std::vector<std::string> versions, hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "versions")) {
+    versions.push_back(entry.path().filename().string());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(versions, std::vector<std::string>{version});
+  EXPECT_EQ(hidden, std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_regular_file(root / "versions" / version / "bin/quorvel"));
   const std::string entry = read_text(prefix / "share/applications/quorvel.desktop");
   EXPECT_NE(entry.find("\nMimeType=x-scheme-handler/quorvel;\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("Exec=" + (prefix / "bin/quorvel").string() + " %u\n"), std::string::npos) << entry;

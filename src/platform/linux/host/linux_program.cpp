@@ -173,7 +173,7 @@ Status set_up(Running& running, GApplication* app) {
   running.test_seam = std::make_unique<TestSeam>(g_application_get_dbus_connection(app), *running.web_view,
                                                  *running.channel, *running.services, running.registry);
 #endif
-  if (Status ready = running.lifecycle->setup(); !ready) return ready;
+  if (Status ready = running.lifecycle->setup(running.runtime); !ready) return ready;
 
   g_signal_connect(running.window, "delete-event", G_CALLBACK(on_delete), &running);
   g_signal_connect(running.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
