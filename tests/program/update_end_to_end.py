@@ -61,7 +61,7 @@ def eventually(check, what, seconds=30):
 
 
 class Releases(http.server.BaseHTTPRequestHandler):
-    """Serves the files of `folder` by name; everything else is 404."""
+    """Serves the files of `folder` by name (noting each in `served`); everything else is 404."""
     folder = None
     served = []
 
@@ -242,6 +242,8 @@ def main():
         # 1. A tampered release is refused and nothing changes.
         eventually(page_ready, "the installed program's page")
         wait_for_statuses(["checking", "downloading", "error"], "the start-up check to refuse the tampered release")
+        if os.path.basename(tarball) not in Releases.served:
+            raise Failure(f"the tampered tarball was never fetched (served: {Releases.served})")
         if installed() != f"versions/{OLD}" or os.path.exists(os.path.join(root, "versions", NEW)):
             raise Failure("the tampered release changed the installation")
         if program.poll() is not None or running_program(program.pid) != old_exe:
