@@ -21,19 +21,8 @@ namespace {
 
 using platform::linux_desktop::X11Clipboard;
 
-class LinuxInsertTest : public ::testing::Test {
+class LinuxInsertTest : public LinuxDesktopSessionTest {
  protected:
-  static void SetUpTestSuite() { session_ = new LinuxDesktopSession(); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override {
-    if (!session_->ready()) GTEST_FAIL() << session_->problem();
-  }
-
-  LinuxDesktopSession& s() { return *session_; }
-
   // Focuses `field` holding `before`, asks for the target and inserts `text` into it.
   Json insert_into(const std::string& field, const std::string& field_name, const std::string& before,
                    const std::string& text, const std::string& trigger = "button") {
@@ -43,11 +32,7 @@ class LinuxInsertTest : public ::testing::Test {
     return s().call("insert", {{"request",
                                 {{"text", text}, {"trigger", trigger}, {"expectKey", target["key"]}, {"copyOnFail", false}}}});
   }
-
-  static LinuxDesktopSession* session_;
 };
-
-LinuxDesktopSession* LinuxInsertTest::session_ = nullptr;
 
 // Another X client's clipboard: the test's own connection, owner of what it sets.
 struct OtherClient {

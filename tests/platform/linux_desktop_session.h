@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bridge/json.h"
 #include "support/line_child.h"
 #include "support/temp_folder.h"
@@ -45,6 +47,25 @@ class LinuxDesktopSession {
   std::vector<Json> events_;
   bool ready_ = false;
   std::string problem_;
+};
+
+// A test suite that shares one session, started before its first test and ended after its
+// last; every test fails at once when the session could not start.
+class LinuxDesktopSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new LinuxDesktopSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override {
+    if (!session_->ready()) GTEST_FAIL() << session_->problem();
+  }
+
+  LinuxDesktopSession& s() { return *session_; }
+
+ private:
+  static inline LinuxDesktopSession* session_ = nullptr;
 };
 
 }  // namespace quorvel::testing

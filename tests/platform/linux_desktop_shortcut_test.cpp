@@ -20,23 +20,17 @@
 namespace quorvel::testing {
 namespace {
 
-class LinuxShortcutTest : public ::testing::Test {
+class LinuxShortcutTest : public LinuxDesktopSessionTest {
  protected:
-  static void SetUpTestSuite() { session_ = new LinuxDesktopSession(); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
   void SetUp() override {
-    if (!session_->ready()) GTEST_FAIL() << session_->problem();
+    LinuxDesktopSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
   }
   void TearDown() override {
     if (display_) XCloseDisplay(display_);
   }
-
-  LinuxDesktopSession& s() { return *session_; }
 
   void press(const std::vector<KeySym>& keys) {
     for (KeySym key : keys) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
@@ -77,11 +71,8 @@ class LinuxShortcutTest : public ::testing::Test {
     return found;
   }
 
-  static LinuxDesktopSession* session_;
   Display* display_ = nullptr;
 };
-
-LinuxDesktopSession* LinuxShortcutTest::session_ = nullptr;
 
 TEST_F(LinuxShortcutTest, TheShortcutPressedRaisesHotkey) {
   s().focus("entry", "Subjective");
