@@ -5,22 +5,17 @@ import type { HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
 import { pageStorage } from "../../src/storage/holder";
 import { AUTH_KEY } from "../../src/storage/keys";
+import { baseCommands as panelBaseCommands } from "../support/panel";
 
 const FAILURE = "quorvel couldn't start. Quit it from the tray and open it again.";
 const host = window as unknown as Window & HostWindow;
 
+// A prod build with a saved session, whose test seam is off.
 const baseCommands = (): Record<string, CommandSetup> => ({
-  app_info: { result: { version: "1.0.1", buildEnv: "prod", scheme: "quorvel" } },
+  ...panelBaseCommands(),
   prefs_load: { result: { noteMode: "whole" } },
   session_get: { result: "saved-session" },
-  hotkey_status: { result: { combo: "Ctrl+Shift+E", active: true, conflict: false, allowlist: [] } },
-  session_set: { result: null },
-  session_delete: { result: null },
-  prefs_save: { result: null },
-  clear_clipboard: { result: null },
-  open_external: { result: null },
   restart_to_update: { result: false },
-  set_panel_activatable: { result: null },
   test_result: { error: "The test seam is off in this build" },
 });
 

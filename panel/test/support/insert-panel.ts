@@ -9,26 +9,21 @@ import type { HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
 import { pageStorage } from "../../src/storage/holder";
 import { NOTE_CURSOR_KEY } from "../../src/storage/keys";
+import { baseCommands as panelBaseCommands } from "./panel";
 
 const host = window as unknown as Window & HostWindow;
 
 export const COMBO = "Ctrl+Shift+E";
 
+/** The component tests' commands, for a signed-in test build that shows badges and copies. */
 export const baseCommands = (): Record<string, CommandSetup> => ({
+  ...panelBaseCommands(),
   app_info: { result: { version: "1.0.1", buildEnv: "test", scheme: "quorvel" } },
-  prefs_load: { result: {} },
   session_get: { result: "saved-session" },
   hotkey_status: { result: { combo: COMBO, active: true, conflict: false, allowlist: [] } },
-  session_set: { result: null },
-  session_delete: { result: null },
-  prefs_save: { result: null },
-  clear_clipboard: { result: null },
-  open_external: { result: null },
-  set_panel_activatable: { result: null },
   show_badge: { result: null },
   show_panel: { result: null },
   copy_text: { result: true },
-  test_result: { result: null },
 });
 
 export interface TestPanel {
