@@ -58,6 +58,9 @@ TEST(Program, ShowsThePanelWithThePageInsideAndNothingElse) {
   EXPECT_EQ(program.evaluate("return document.styleSheets[0].cssRules.length > 0"), true)
       << "the page's style sheet did not apply";
 
+  // The picture shows the settled page: loading is over and its fade has ended.
+  EXPECT_TRUE(eventually([&] { return program.evaluate("return document.querySelector('.startup') === null") == Json(true); }))
+      << "the start-up screen stayed";
   std::filesystem::create_directories(QUORVEL_SCREENSHOT_DIR);
   const auto shot = run_child(QUORVEL_SCREENSHOT_EXE,
                               {std::string(QUORVEL_SCREENSHOT_DIR) + "/program-panel.png", "--title", "quorvel"}, "");
