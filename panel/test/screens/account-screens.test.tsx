@@ -109,13 +109,18 @@ describe("sign-in screen", () => {
     expect(document.querySelector(".form-error")!.textContent).toBe(shown);
   });
 
-  it("reads Signing in… with every control disabled while it runs, then applies the account", async () => {
+  it.each([
+    ["password", "signInWithPassword", () => document.querySelector("form")!.dispatchEvent(new Event("submit", { cancelable: true }))],
+    ["browser", "signInWithOAuth", () => button(/Continue with Google/).click()],
+  ])("a %s sign-in reads Signing in… with every control disabled while it runs, then applies the account", async (_kind, type, begin) => {
     let finish!: (state: AccountState) => void;
     const sent: unknown[] = [];
-    await start({
+    const { services } = await start({
       getAuthState: () => SIGNED_OUT,
-      signInWithPassword: (message) => {
+      [type]: (message) => {
         sent.push(message);
+        // A browser sign-in is pending with the launcher until its link comes back.
+        if (type === "signInWithOAuth") services.state.signInPending.value = true;
         return new Promise((resolve) => (finish = resolve));
       },
       getCommands: () => ({ insertNext: null }),
@@ -124,14 +129,33 @@ describe("sign-in screen", () => {
     email.value = "vet@clinic.test";
     email.dispatchEvent(new Event("input"));
     await settle();
-    document.querySelector("form")!.dispatchEvent(new Event("submit", { cancelable: true }));
+    begin();
     await settle();
     expect(button("Signing in…").disabled).toBe(true);
-    expect([...document.querySelectorAll("button, input")].every((el) => (el as HTMLButtonElement).disabled || /Join now|Learn more|Docs/.test(el.textContent ?? ""))).toBe(true);
-    expect(sent).toEqual([{ type: "signInWithPassword", email: "vet@clinic.test", password: "" }]);
+    const controls = [...document.querySelectorAll<HTMLButtonElement | HTMLInputElement>(".sign-in button, .sign-in input")];
+    expect(controls.map((el) => el.textContent || el.type).filter((_, i) => !controls[i]!.disabled)).toEqual([]);
+    expect(controls.map((el) => el.textContent)).toEqual(expect.arrayContaining(["Join now", "Learn more", "Docs"]));
+    expect(sent).toEqual([
+      type === "signInWithOAuth"
+        ? { type, provider: "google" }
+        : { type, email: "vet@clinic.test", password: "" },
+    ]);
+    services.state.signInPending.value = false;
     finish(account({ practice: null }));
     await settle();
     expect(text()).toContain("Choose a practice");
+  });
+
+  it("a browser sign-in pending in the launcher keeps the screen busy until it ends", async () => {
+    const { services } = await start({ getAuthState: () => SIGNED_OUT });
+    services.state.signInPending.value = true;
+    await settle();
+    expect(button("Signing in…").disabled).toBe(true);
+    expect(button("Docs").disabled).toBe(true);
+    services.state.signInPending.value = false;
+    await settle();
+    expect(button("Sign in").disabled).toBe(false);
+    expect(button("Docs").disabled).toBe(false);
   });
 });
 
