@@ -67,14 +67,17 @@ describe("which screen an account state shows", () => {
 });
 
 describe("start-up", () => {
-  it("shows the saved account at once; a network failure while checking it keeps it with a toast", async () => {
+  it.each([
+    ["a network failure keeps it with a toast", { error: "network", message: "Can't reach quorvel. Check your connection and try again." }, "Can't reach quorvel right now. Showing your saved notes."],
+    ["a server failure keeps it without one", { error: "api", status: 500, message: "Request failed (500)" }, null],
+  ])("shows the saved account at once; while checking it, %s", async (_name, failure, shown) => {
     await start({
       getAuthState: () => ({ ...account(), revalidating: true }),
-      revalidateAuth: () => ({ error: "network", message: "Can't reach quorvel. Check your connection and try again." }),
+      revalidateAuth: () => failure,
       getCommands: () => ({ insertNext: "Ctrl+Shift+E" }),
     });
     expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
-    expect(toast()).toBe("Can't reach quorvel right now. Showing your saved notes.");
+    expect(toast()).toBe(shown);
   });
 
   it("a check that finds the session gone signs out with a toast", async () => {
@@ -93,6 +96,32 @@ describe("start-up", () => {
     expect(document.querySelector('[role="alert"]')?.textContent).toContain("Request failed (500)");
     button("Try again").click();
     await settle();
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
+  });
+});
+
+describe("focus and visibility", () => {
+  it.each([
+    ["focus", "unfinished setup", true],
+    ["visibility", "unfinished setup", true],
+    ["focus", "finished setup", false],
+    ["visibility", "finished setup", false],
+  ])("on %s with %s the frame asks for the shortcut, and re-checks the account only while setup is unfinished", async (event, _setup, needsSetup) => {
+    const sent: string[] = [];
+    const answer = (type: string, result: unknown) => () => (sent.push(type), result);
+    await start({
+      getAuthState: answer("getAuthState", account({ needsSetup })),
+      // The terms were accepted in the browser meanwhile.
+      revalidateAuth: answer("revalidateAuth", account()),
+      getCommands: answer("getCommands", { insertNext: null }),
+    });
+    if (needsSetup) expect(text()).toContain("Finish setting up your account");
+    sent.length = 0;
+    if (event === "focus") window.dispatchEvent(new Event("focus"));
+    else document.dispatchEvent(new Event("visibilitychange"));
+    await settle();
+    expect(sent.sort()).toEqual(needsSetup ? ["getCommands", "getCommands", "revalidateAuth"] : ["getCommands"]);
+    // Moved on by itself: the notes list.
     expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
   });
 });
