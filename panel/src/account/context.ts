@@ -44,14 +44,8 @@ export function createAccountContext(parts: AccountContextParts): AccountContext
     ...parts,
     now: parts.now ?? (() => Date.now()),
     client() {
-      client ??= loadAuthModule().then(
-        (module) =>
-          module.createAuthClient(parts.config, parts.http, createAuthStorage(parts.storage.local), AUTH_KEY),
-        (error: unknown) => {
-          // A load that failed may work next time.
-          client = null;
-          throw error;
-        },
+      client ??= loadAuthModule().then((module) =>
+        module.createAuthClient(parts.config, parts.http, createAuthStorage(parts.storage.local), AUTH_KEY),
       );
       return client;
     },
