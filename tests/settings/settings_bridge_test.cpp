@@ -27,7 +27,9 @@ class SettingsBridgeTest : public ::testing::TestWithParam<const char*> {
          {"LOCALAPPDATA", (home / "local").string()},
          {"HOME", (home / "home").string()},
          {"XDG_CONFIG_HOME", (home / "config").string()},
-         {"XDG_DATA_HOME", (home / "data").string()}});
+         {"XDG_DATA_HOME", (home / "data").string()},
+         {"QUORVEL_LOG", "1"}});
+    trace = run.err;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::map<int, Json> answers;
@@ -45,6 +47,7 @@ class SettingsBridgeTest : public ::testing::TestWithParam<const char*> {
   std::filesystem::path settings_file() const { return home / "roaming" / "quorvel" / "settings.json"; }
 
   TempFolder home;
+  std::string trace;  // the last run's standard error
 };
 
 TEST_P(SettingsBridgeTest, SettingsAndPreferencesReachTheFileAndSurviveARestart) {
@@ -125,6 +128,22 @@ TEST_P(SettingsBridgeTest, InvalidFileIsKeptAsideWhenItIsFirstRewritten) {
   EXPECT_EQ(read_file(home / "roaming" / "quorvel" / "settings.invalid.json"),
             R"({"dock":"top","panel":{"mine":1}})");
   EXPECT_EQ(parse_settings_file(*read_file(settings_file()))->panel.at("x"), Json(1));
+}
+
+TEST_P(SettingsBridgeTest, SettingsInAFolderOthersCanWriteAreNotLoadedAndTheTraceSaysWhy) {
+  quorvel::testing::write_file(settings_file(), R"({"tray":false,"panel":{"confirmFirstInsert":false}})");
+  std::filesystem::permissions(settings_file().parent_path(), std::filesystem::perms::all);
+  auto answers = play(R"({"id":1,"cmd":"prefs_load","args":{}})"
+                      "\n"
+                      R"({"id":2,"cmd":"get_settings","args":{}})"
+                      "\n");
+  EXPECT_EQ(answers[1].dump(), R"({"id":1,"ok":{}})");
+  EXPECT_EQ(answers[2]["ok"]["tray"], true);
+  EXPECT_NE(trace.find("settings: settings.json not used: the folder " + settings_file().parent_path().string() +
+                       " can be changed by other users"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(read_file(settings_file()), R"({"tray":false,"panel":{"confirmFirstInsert":false}})");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, SettingsBridgeTest, ::testing::Values("fake", "linux"),

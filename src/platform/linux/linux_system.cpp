@@ -83,6 +83,10 @@ std::optional<std::string> LinuxSystem::read_file(const std::filesystem::path& p
   return std::move(read.value());
 }
 
+Result<std::optional<std::string>> LinuxSystem::read_own_file(const std::filesystem::path& path) {
+  return posix::read_own_file(path);
+}
+
 Status LinuxSystem::atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
   return posix::atomic_replace(path, bytes);
 }
