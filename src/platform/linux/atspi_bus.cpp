@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <future>
 
+// Last: Xlib's macros clash with names above.
+#include "platform/linux/x11_connection.h"
+
 namespace quorvel::platform::linux_desktop {
 namespace {
 
@@ -13,8 +16,20 @@ int timeout_ms() { return static_cast<int>(kCallLimit.count()); }
 
 std::string full_interface(const char* short_name) { return std::string(kPrefix) + short_name; }
 
+// The address the accessibility bus launcher publishes on the root window, as libatspi
+// reads it first: it works without a session bus.
+std::optional<std::string> address_on_root_window() {
+  auto display = open_display();
+  if (!display) return std::nullopt;
+  auto address = read_utf8_property(*display, DefaultRootWindow(*display), intern(*display, "AT_SPI_BUS"));
+  XCloseDisplay(*display);
+  if (address && address->empty()) return std::nullopt;
+  return address;
+}
+
 Result<std::string> bus_address() {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) return std::string(address);
+  if (auto address = address_on_root_window()) return *address;
   GError* error = nullptr;
   GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (session == nullptr) {
