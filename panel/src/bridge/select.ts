@@ -48,6 +48,6 @@ export function selectTransport(win: HostWindow): Transport | null {
 export function hostDesktop(win: HostWindow): DesktopName {
   if (hasWebKitHost(win)) return "Linux";
   if (hasWebView2Host(win)) return "Windows";
-  if (__QUORVEL_BUILD_ENV__ !== "prod" && win.__quorvelTestBridge?.desktop === "Linux") return "Linux";
+  if (__QUORVEL_BUILD_ENV__ === "test" && win.__quorvelTestBridge?.desktop === "Linux") return "Linux";
   return "Windows";
 }
