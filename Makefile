@@ -10,12 +10,13 @@ CMAKE_FLAGS ?=
 # The flavour of $(BUILD_DIR): test builds carry the test seam the program's tests drive.
 FLAVOUR   ?= test
 DEMO_DIR  ?= build-demo
+DEV_DIR   ?= build-dev
 PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 UPDATE_E2E_DIR ?= build-update-e2e
 
-.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-road test-update devservice demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -61,16 +62,23 @@ test-update:
 devservice: deps
 	@npm --prefix devservice start --silent
 
+# The program of the dev flavour (its own build folder), started on this desktop against
+# the stand-in web service that `make devservice` runs on http://127.0.0.1:8787.
+dev: deps
+	@cmake -S . -B $(DEV_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=dev -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(DEV_DIR) -j $(JOBS) --target quorvel
+	@$(DEV_DIR)/bin/quorvel
+
 # The real program of the demo flavour (its own build folder), then the scripted bridge
-# sessions on the in-memory desktop.
-demo: build
+# sessions on the in-memory desktop. Only what the demo runs is built: no test tree.
+demo: deps
 	@cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=demo -DQUORVEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(DEMO_DIR) -j $(JOBS) --target quorvel quorvel-screenshot
+	@cmake --build $(DEMO_DIR) -j $(JOBS) --target quorvel quorvel-screenshot quorvel-bridge
 	@bash scripts/demo-program.sh $(DEMO_DIR) $(BUILD_DIR)/demo
 	@echo
-	@bash scripts/demo.sh $(BUILD_DIR)
+	@bash scripts/demo.sh $(DEMO_DIR)
 	@echo
-	@bash scripts/demo.sh $(BUILD_DIR) scripts/demo/insert-session.jsonl scripts/demo/practice-desktop.json
+	@bash scripts/demo.sh $(DEMO_DIR) scripts/demo/insert-session.jsonl scripts/demo/practice-desktop.json
 
 # The program for this user under PREFIX (default ~/.local), built in the flavour
 # INSTALL_FLAVOUR (default prod, which needs the real service addresses: see
@@ -112,4 +120,4 @@ fuzz: deps
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(DEMO_DIR) panel/dist
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(DEMO_DIR) $(DEV_DIR) panel/dist

@@ -4,6 +4,7 @@
 #include "about/external_link.h"
 #include "about/signature_status.h"
 #include "app/build_config.h"
+#include "net/client_options.h"
 
 namespace quorvel::about {
 namespace {
@@ -27,7 +28,8 @@ void register_about_commands(bridge::Registry& registry, app::Services& services
   registry.add("open_external", bridge::RunsOn::UiThread, {bridge::string_arg("url")},
                [&platform](const Json& args) -> bridge::Answer {
                  // The link is judged before anything about the desktop is asked.
-                 const auto link = normalise_https_link(args["url"].get<std::string>());
+                 const auto link = normalise_https_link(args["url"].get<std::string>(),
+                                                        net::speaks_plain_http_to_loopback(build::kBuildEnv));
                  if (!link) return fail(link.error());
                  if (!platform.system) return fail(std::string(kNoSystemMessage));
                  const Status opened = platform.system->open_url(*link);

@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "common/url.h"
+#include "net/request_rules.h"
 
 namespace quorvel::about {
 namespace {
@@ -27,7 +28,7 @@ std::optional<std::string> leading_scheme(std::string_view url) {
 
 }  // namespace
 
-Result<std::string> normalise_https_link(std::string_view text) {
+Result<std::string> normalise_https_link(std::string_view text, bool plain_http_to_loopback) {
   auto parsed = url::parse(text);
   if (!parsed) {
     // libcurl insists on "//" after every scheme and has its own file: rules; links like
@@ -39,14 +40,16 @@ Result<std::string> normalise_https_link(std::string_view text) {
     }
     return fail(parsed.error());
   }
-  if (parsed->scheme != "https") return fail(std::string(kOnlyHttpsMessage));
+  const bool loopback_http =
+      plain_http_to_loopback && parsed->scheme == "http" && net::is_loopback_host(parsed->host);
+  if (parsed->scheme != "https" && !loopback_http) return fail(std::string(kOnlyHttpsMessage));
   // A user name or password in a link is a classic disguise (https://bank.example@evil.example).
   if (parsed->has_credentials) return fail(std::string(kCredentialsMessage));
   return std::move(parsed->href);
 }
 
-Status open_external(platform::System& system, std::string_view url) {
-  auto link = normalise_https_link(url);
+Status open_external(platform::System& system, std::string_view url, bool plain_http_to_loopback) {
+  auto link = normalise_https_link(url, plain_http_to_loopback);
   if (!link) return fail(link.error());
   return system.open_url(*link);
 }

@@ -18,11 +18,12 @@ inline constexpr std::string_view kCredentialsMessage =
 // punycode, default port and dot segments dropped, unsafe characters percent-encoded) and
 // answers its normalised text; or the URL parser's error text (a NUL anywhere included);
 // kOnlyHttpsMessage for any scheme but https; kCredentialsMessage for a user name or
-// password in the link.
-Result<std::string> normalise_https_link(std::string_view url);
+// password in the link. With `plain_http_to_loopback` (dev builds, whose stand-in web
+// service signs in on http://127.0.0.1) http links to loopback hosts pass as well.
+Result<std::string> normalise_https_link(std::string_view url, bool plain_http_to_loopback = false);
 
 // Checks `url` as above before any system call, then hands the normalised text to the
 // browser; the system's failure text is passed on unchanged.
-Status open_external(platform::System& system, std::string_view url);
+Status open_external(platform::System& system, std::string_view url, bool plain_http_to_loopback = false);
 
 }  // namespace quorvel::about

@@ -1,13 +1,21 @@
 #include "app/lifecycle.h"
 
+#include "app/build_config.h"
 #include "app/first_run.h"
 #include "app/sign_in_link.h"
+#include "common/trace.h"
 
 namespace quorvel::app {
 
 Status Lifecycle::setup(bridge::AsyncRuntime& runtime) {
   const settings::Settings stored =
       services_.settings ? services_.settings->snapshot() : settings::Settings{};
+  // Sign-in links from the browser reach whichever copy started last, installed or not.
+  if (services_.platform.system) {
+    if (Status registered = services_.platform.system->register_url_scheme(build::kScheme); !registered) {
+      trace("the quorvel: link scheme could not be registered: " + registered.error());
+    }
+  }
   if (stored.tray) {
     if (Status created = create_tray(shell_, tray_actions()); !created) {
       return fail("the tray icon could not be created: " + created.error());

@@ -1,6 +1,6 @@
 #pragma once
-// The running program's life after its services have started: the rest of setup (tray,
-// first-run registration), the tray's entries, closing the panel, a second launch with
+// The running program's life after its services have started: the rest of setup (the
+// sign-in link scheme, tray, first-run registration), the tray's entries, closing the panel, a second launch with
 // its sign-in links, and quitting. Everything here runs on the UI thread.
 
 #include <string>
@@ -17,7 +17,8 @@ class Lifecycle {
  public:
   Lifecycle(Services& services, platform::Shell& shell) : services_(services), shell_(shell) {}
 
-  // Creates the tray icon when `tray` is on (a failure fails setup), does the first-run
+  // Registers the `quorvel` link scheme for this program (a failure is only traced),
+  // creates the tray icon when `tray` is on (a failure fails setup), does the first-run
   // registration, then starts updates: the updater installs with this lifecycle's
   // shutdown cleanup, what earlier updates left is tidied, and the daily check starts on
   // `runtime` when updates are configured and the installation is not managed.

@@ -7,6 +7,7 @@ namespace quorvel::net {
 ClientOptions client_options_for(std::string_view build_env, platform::System& system) {
   ClientOptions options;
   options.user_agent = std::string("quorvel/") + build::kVersion;
+  options.plain_http_to_loopback = speaks_plain_http_to_loopback(build_env);
   if (build_env == "test") {
     if (auto file = system.env(kTestCaVariable); file && !file->empty()) options.loopback_test_ca = *file;
   }

@@ -180,7 +180,7 @@ class Exchange {
   Result<Response> run() {
     Status valid = check_request(request_);
     if (!valid) return fail(valid.error());
-    auto target = parse_https_url(request_.url);
+    auto target = parse_https_url(request_.url, options_.plain_http_to_loopback);
     if (!target) return fail(target.error());
 
     std::string method = request_.method;
@@ -210,7 +210,7 @@ class Exchange {
       if (redirects >= request_.limits.max_redirects) {
         return fail("Too many redirects (more than " + std::to_string(request_.limits.max_redirects) + ")");
       }
-      auto next = parse_https_url(hop->url);
+      auto next = parse_https_url(hop->url, options_.plain_http_to_loopback);
       if (!next) return fail(next.error() == kHttpsOnlyMessage ? std::string(kInsecureRedirectMessage) : next.error());
       if (request_.allow_redirect && !request_.allow_redirect(next->text)) return fail(kRedirectRefusedMessage);
 
@@ -261,8 +261,9 @@ class Exchange {
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(e, CURLOPT_URL, url.text.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // Exactly the scheme the URL was checked for: http only where it was allowed.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, url.scheme.c_str());
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, url.scheme.c_str());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

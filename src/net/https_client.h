@@ -20,7 +20,8 @@
 //   // failure or non-2xx answer, whose body then comes back in memory as with send()).
 //   Result<net::Response> got = client.download(request, "/tmp/x.part", on_progress);
 //
-// Always: TLS with peer and host verification, TLS 1.2 at least, no cookies, no .netrc,
+// Always (dev builds alone may also speak plain http to loopback hosts, see ClientOptions):
+// TLS with peer and host verification, TLS 1.2 at least, no cookies, no .netrc,
 // no automatic decompression (no Accept-Encoding is sent unless the caller sets one),
 // connect / overall / stall time-outs, a body size cap, and redirects followed one hop at a
 // time (https only, at most Limits::max_redirects, each hop offered to allow_redirect;
@@ -84,6 +85,10 @@ struct ClientOptions {
   // keeps the system's trust. Only test builds set it (see client_options_for_build).
   std::optional<std::filesystem::path> loopback_test_ca;
   std::string user_agent = "quorvel";
+  // Plain http to loopback hosts (127.0.0.1, ::1, localhost), for the stand-in web service
+  // a developer runs; every other host stays https only. Only dev builds set it (see
+  // client_options_for_build), so a shipped program never speaks plain http.
+  bool plain_http_to_loopback = false;
 };
 
 class HttpsClient {

@@ -37,7 +37,7 @@ bool is_token(std::string_view text) {
 
 }  // namespace
 
-Result<UrlParts> parse_https_url(std::string_view url) {
+Result<UrlParts> parse_https_url(std::string_view url, bool plain_http_to_loopback) {
   UrlHandle handle(curl_url());
   if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
   const std::string text(url);
@@ -46,17 +46,21 @@ Result<UrlParts> parse_https_url(std::string_view url) {
   }
   auto scheme = url_part(handle.get(), CURLUPART_SCHEME);
   if (!scheme) return fail(scheme.error());
-  if (*scheme != "https") return fail(kHttpsOnlyMessage);
+  if (*scheme != "https" && !(plain_http_to_loopback && *scheme == "http")) return fail(kHttpsOnlyMessage);
   auto host = url_part(handle.get(), CURLUPART_HOST);
   if (!host) return fail(host.error());
+  std::string lowered_host = ascii::lowered(*host);
+  if (*scheme == "http" && !is_loopback_host(lowered_host)) return fail(kHttpsOnlyMessage);
   auto port = url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!port) return fail(port.error());
   auto normalised = url_part(handle.get(), CURLUPART_URL);
   if (!normalised) return fail(normalised.error());
-  return UrlParts{std::move(*normalised), ascii::lowered(*host), std::move(*port)};
+  return UrlParts{std::move(*normalised), std::move(*scheme), std::move(lowered_host), std::move(*port)};
 }
 
-bool same_origin(const UrlParts& a, const UrlParts& b) { return a.host == b.host && a.port == b.port; }
+bool same_origin(const UrlParts& a, const UrlParts& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
 
 bool is_loopback_host(std::string_view host) {
   return host == "127.0.0.1" || host == "[::1]" || ascii::equal_ignoring_case(host, "localhost");

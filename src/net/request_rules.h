@@ -11,16 +11,18 @@
 namespace quorvel::net {
 
 struct UrlParts {
-  std::string text;  // the URL as libcurl normalised it
-  std::string host;  // lower case; IPv6 addresses in brackets
-  std::string port;  // explicit or 443
+  std::string text;    // the URL as libcurl normalised it
+  std::string scheme;  // "https", or "http" where plain http is allowed
+  std::string host;    // lower case; IPv6 addresses in brackets
+  std::string port;    // explicit or the scheme's default
 };
 
 // Parses an absolute URL; only https passes (kHttpsOnlyMessage), other failures carry the
-// URL parser's text.
-Result<UrlParts> parse_https_url(std::string_view url);
+// URL parser's text. With `plain_http_to_loopback` (dev builds, for the stand-in service)
+// http passes too, for loopback hosts only.
+Result<UrlParts> parse_https_url(std::string_view url, bool plain_http_to_loopback = false);
 
-// Scheme, host and port equal. Both are https here.
+// Scheme, host and port equal.
 bool same_origin(const UrlParts& a, const UrlParts& b);
 
 // 127.0.0.1, [::1] and localhost: the only hosts a test certificate authority may vouch for.

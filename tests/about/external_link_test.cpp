@@ -83,5 +83,35 @@ TEST(ExternalLink, RefusesEverythingElseBeforeAnySystemCall) {
   }
 }
 
+TEST(ExternalLink, DevBuildsAlsoOpenPlainHttpOnLoopbackForTheStandInService) {
+  const struct {
+    std::string url;
+    bool plain_http_to_loopback;
+    std::string opened;  // empty: refused with kOnlyHttps
+  } cases[] = {
+      {"http://127.0.0.1:8787/auth/v1/authorize?provider=google", true,
+       "http://127.0.0.1:8787/auth/v1/authorize?provider=google"},
+      {"http://LOCALHOST:8787/x", true, "http://localhost:8787/x"},
+      {"http://127.0.0.1:8787/auth/v1/authorize", false, ""},
+      {"http://example.com/", true, ""},
+      {"http://127.0.0.2/", true, ""},
+      {"http://localhost.example/", true, ""},
+      {"ftp://127.0.0.1/", true, ""},
+      {"file:///etc/passwd", true, ""},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingSystem system;
+    const Status opened = open_external(system, c.url, c.plain_http_to_loopback);
+    if (c.opened.empty()) {
+      ASSERT_FALSE(opened.ok()) << c.url;
+      EXPECT_EQ(opened.error(), kOnlyHttps) << c.url;
+      EXPECT_TRUE(system.opened().empty()) << c.url;
+    } else {
+      ASSERT_TRUE(opened.ok()) << c.url << ": " << opened.error();
+      EXPECT_EQ(system.opened(), std::vector<std::string>{c.opened}) << c.url;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::about

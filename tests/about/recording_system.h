@@ -56,6 +56,7 @@ class RecordingSystem : public platform::System {
   Status autostart_enable() override { return fail("not in this test"); }
   Status autostart_disable() override { return fail("not in this test"); }
   Result<bool> autostart_is_enabled() override { return false; }
+  Status register_url_scheme(std::string_view) override { return fail("not in this test"); }
   Status open_url(const std::string& url) override {
     std::lock_guard lock(mutex_);
     opened_.push_back(url);

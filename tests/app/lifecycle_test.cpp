@@ -111,6 +111,17 @@ TEST(Lifecycle, FirstRunRegistrationFollowsTheStoredFlags) {
   }
 }
 
+TEST(Lifecycle, EveryStartRegistersTheLinkSchemeAndAFailureDoesNotStopIt) {
+  const std::optional<std::string> errors[] = {std::nullopt, "no handler database"};
+  for (const auto& error : errors) {
+    World world;
+    world.system_->fail_register_url_scheme(error);
+    ASSERT_TRUE(world.start().ok()) << error.value_or("");
+    EXPECT_EQ(world.system_->url_scheme_requests(), std::vector<std::string>{"quorvel"});
+    EXPECT_TRUE(world.shell.has_tray());
+  }
+}
+
 TEST_F(LifecycleTest, ADoneRegistrationIsNotRepeatedOrSaved) {
   testing::write_file(settings_file(), R"({"autostart": true, "autostartInitialized": true})");
   ASSERT_TRUE(start().ok());

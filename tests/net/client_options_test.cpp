@@ -18,5 +18,17 @@ TEST(ClientOptions, OnlyTestBuildsTrustALoopbackTestAuthority) {
   EXPECT_FALSE(client_options_for("test", system).loopback_test_ca);
 }
 
+TEST(ClientOptions, OnlyDevBuildsSpeakPlainHttpToLoopback) {
+  platform::fake::FakeSystem system;
+  const struct {
+    const char* flavour;
+    bool plain_http;
+  } cases[] = {{"dev", true}, {"prod", false}, {"demo", false}, {"test", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(client_options_for(c.flavour, system).plain_http_to_loopback, c.plain_http) << c.flavour;
+  }
+  EXPECT_FALSE(ClientOptions{}.plain_http_to_loopback);
+}
+
 }  // namespace
 }  // namespace quorvel::net

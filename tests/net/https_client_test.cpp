@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "net/request_rules.h"
@@ -24,6 +32,67 @@ Request get(std::string url) {
   request.url = std::move(url);
   return request;
 }
+
+// A plain-http server on 127.0.0.1 that answers every request with 200 "plain" and keeps
+// the request heads it read: the stand-in web service as a dev build reaches it.
+class PlainHttpServer {
+ public:
+  PlainHttpServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "the plain http server could not listen";
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PlainHttpServer() {
+    stopping_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  std::vector<std::string> heads() const {
+    std::lock_guard lock(mutex_);
+    return heads_;
+  }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd ready{listener_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0) continue;
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::read(connection, buffer, sizeof buffer);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        heads_.push_back(head);
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nplain";
+      (void)!::write(connection, answer.data(), answer.size());
+      ::close(connection);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_ = false;
+  mutable std::mutex mutex_;
+  std::vector<std::string> heads_;
+  std::thread thread_;
+};
 
 TEST(HttpsClient, AnswersStatusHeadersAndBodyAndSendsNoCookies) {
   HttpsTestServer server;
@@ -118,6 +187,49 @@ TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
     }
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpsClient, SpeaksPlainHttpOnlyToLoopbackAndOnlyWhenItsBuildAllowsIt) {
+  PlainHttpServer plain;
+  HttpsTestServer server;
+  server.redirect("/to-plain", 302, plain.url("/landed"));
+  server.redirect("/to-plain-elsewhere", 302, "http://10.0.0.1/x");
+  ClientOptions dev{testing::test_ca().ca_pem, "quorvel-dev"};
+  dev.plain_http_to_loopback = true;
+
+  // Every build but dev: refused before any connection.
+  auto refused = trusting_client().send(get(plain.url("/")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), kHttpsOnlyMessage);
+  EXPECT_TRUE(plain.heads().empty());
+
+  const HttpsClient client(dev);
+  auto answered = client.send(get(plain.url("/auth/v1/token")));
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(answered->status, 200);
+  EXPECT_EQ(answered->body, "plain");
+  ASSERT_EQ(plain.heads().size(), 1u);
+  EXPECT_TRUE(plain.heads()[0].starts_with("GET /auth/v1/token HTTP/1.1\r\n")) << plain.heads()[0];
+
+  // Other hosts stay https only, also as a redirect's target.
+  for (const std::string url : {"http://10.0.0.1/", "http://example.com/"}) {
+    auto elsewhere = client.send(get(url));
+    ASSERT_FALSE(elsewhere) << url;
+    EXPECT_EQ(elsewhere.error(), kHttpsOnlyMessage) << url;
+  }
+  auto redirected_away = client.send(get(server.url("/to-plain-elsewhere")));
+  ASSERT_FALSE(redirected_away);
+  EXPECT_EQ(redirected_away.error(), kInsecureRedirectMessage);
+
+  // https to http on loopback is another origin: the credentials stay behind.
+  Request with_token = get(server.url("/to-plain"));
+  with_token.headers = {{"Authorization", "Bearer secret"}};
+  auto landed = client.send(with_token);
+  ASSERT_TRUE(landed) << landed.error();
+  EXPECT_EQ(landed->body, "plain");
+  ASSERT_EQ(plain.heads().size(), 2u);
+  EXPECT_TRUE(plain.heads()[1].starts_with("GET /landed HTTP/1.1\r\n")) << plain.heads()[1];
+  EXPECT_EQ(plain.heads()[1].find("Authorization"), std::string::npos);
 }
 
 TEST(HttpsClient, VerifiesTheServerCertificate) {

@@ -415,6 +415,34 @@ TEST_F(LinuxSystemTest, UrlGoesToTheHandlerAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
+TEST_F(LinuxSystemTest, TheLinkSchemeGoesToThisProgramThroughAHiddenEntryAndXdgMime) {
+  const auto entry = temp / "data" / "applications" / "quorvel-links.desktop";
+  EXPECT_EQ(system.url_handler_entry_path("quorvel"), entry);
+  write_file(entry, "[Desktop Entry]\nExec=/old/place/quorvel %u\n");  // a copy that has moved since
+  ASSERT_TRUE(system.register_url_scheme("quorvel"));
+  const auto text = read_file(entry);
+  ASSERT_TRUE(text);
+  const std::string executable = system.own_executable().value().string();
+  EXPECT_NE(text->find("\nExec=" + executable + " %u\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("\nMimeType=x-scheme-handler/quorvel;\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("\nNoDisplay=true\n"), std::string::npos) << "not an entry of the applications menu";
+  // xdg-open takes a plain path's quotes literally; only a path that needs them gets them.
+  EXPECT_NE(url_handler_entry("/opt/my apps/quorvel", "quorvel").find("\nExec=\"/opt/my apps/quorvel\" %u\n"),
+            std::string::npos);
+
+  // xdg-mime runs in the background and names the entry the scheme's default handler.
+  const auto defaults = temp / "config" / "mimeapps.list";
+  const auto named = [&] {
+    return read_file(defaults).value_or("").find("x-scheme-handler/quorvel=quorvel-links.desktop") != std::string::npos;
+  };
+  for (int i = 0; i < 1000 && !named(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(named()) << read_file(defaults).value_or("(no mimeapps.list)");
+
+  for (const char* scheme : {"", "../evil", "quor vel", "Quorvel"}) {
+    EXPECT_FALSE(system.register_url_scheme(scheme)) << scheme;
+  }
+}
+
 TEST_F(LinuxSystemTest, VerificationIsUnsignedAndMissingUrlHandlerFails) {
   EXPECT_EQ(system.verify_signature("/bin/sh").verdict, TrustVerdict::Unsigned);
   env.set("PATH", (temp / "empty").string());

@@ -199,6 +199,27 @@ TEST(Program, DockingReservesTheScreenEdgeUntilThePanelHides) {
   EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
 }
 
+TEST(Program, FloatingAfterDockingSitsBesideTheRightEdgeOfTheWholeScreen) {
+  ProgramHome home;
+  RunningProgram program(home);
+  ASSERT_TRUE(program.wait_until_ready());
+  // 1280 x 800 with nothing else reserved: 400 x 720, 24 pixels from the right, centred.
+  const std::vector<int> docked{900, 0, 1280, 800};
+  const std::vector<int> floating{856, 40, 1256, 760};
+  // The window manager learns late that the side bar is gone; several rounds give that
+  // race its chances.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    program.post_command("set_dock", {{"mode", "right"}});
+    ASSERT_TRUE(eventually([&] { return !program.strut().empty() && program.frame() == docked; }))
+        << "frame " << ::testing::PrintToString(program.frame());
+    program.post_command("set_dock", {{"mode", "floating"}});
+    EXPECT_TRUE(eventually([&] { return program.strut().empty() && program.frame() == floating; }, 3s))
+        << "frame " << ::testing::PrintToString(program.frame());
+  }
+  EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
+}
+
 TEST(Program, ClosingWithTheTrayOffEndsTheProgram) {
   ProgramHome home;
   write_file(home.settings_file(), R"({"tray": false, "autostartInitialized": true})");
@@ -295,6 +316,21 @@ TEST(Program, AnInstalledProgramTakesSignInLinksThroughXdgOpen) {
   EXPECT_EQ(opened.exit_code, 0) << opened.err;
   ASSERT_TRUE(program.wait_for_event("auth-callback")) << "the link did not reach the page";
   EXPECT_EQ(events_named(program, "auth-callback"), std::vector<Json>{"quorvel://auth/callback?code=from-browser"});
+  EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
+}
+
+TEST(Program, TheProgramInItsBuildFolderTakesSignInLinksThroughXdgOpen) {
+  // Nothing installed: the program names itself the link handler when it starts.
+  ProgramHome home;
+  RunningProgram program(home);
+  ASSERT_TRUE(program.wait_until_ready());
+  const std::filesystem::path defaults = home.folder / "config" / "mimeapps.list";
+  ASSERT_TRUE(eventually([&] { return read_text(defaults).find("x-scheme-handler/quorvel=") != std::string::npos; }))
+      << "no handler was named for quorvel: links";
+  const ChildRun opened = run_child("/usr/bin/xdg-open", {"quorvel://auth/callback?code=from-build"}, "", home.env(), 30s);
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
+  ASSERT_TRUE(program.wait_for_event("auth-callback")) << "the link did not reach the page";
+  EXPECT_EQ(events_named(program, "auth-callback"), std::vector<Json>{"quorvel://auth/callback?code=from-build"});
   EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
 }
 

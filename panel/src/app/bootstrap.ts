@@ -3,6 +3,7 @@ import { h, render } from "preact";
 import { createSignInLauncher } from "../account/launcher";
 import { createRoutedFetch } from "../bridge/http";
 import { createNative, type Native } from "../bridge/native";
+import { hostDesktop, type HostWindow } from "../bridge/select";
 import type { Transport, Unsubscribe } from "../bridge/transport";
 import { isHotkeyStatus, isUpdateStatus, type AppInfo, type TargetRecord } from "../bridge/types";
 import { config } from "../config";
@@ -83,6 +84,7 @@ export async function bootstrap(
       state,
       sendMessage: (message) => messenger(message),
       platform: {
+        desktop: hostDesktop(win as Window & HostWindow),
         // copy_text answers false when the clipboard could not be written: not copied.
         copyText: (text) => native.copyText(text).then((placed) => placed !== false, () => false),
       },

@@ -3,6 +3,7 @@ import { createContext } from "preact";
 import { useContext } from "preact/hooks";
 import type { SignInLauncher } from "../account/launcher";
 import type { Native } from "../bridge/native";
+import type { DesktopName } from "../bridge/select";
 import type { AppInfo } from "../bridge/types";
 import type { FetchFunction } from "../bridge/http";
 import type { PageConfig } from "../config";
@@ -14,6 +15,8 @@ import type { AppState } from "./state";
 
 /** The platform object screens use besides messages. */
 export interface Platform {
+  /** The operating system the program runs on; the screens name it where it matters. */
+  desktop: DesktopName;
   /** Puts text on the clipboard; false when the native side refused. */
   copyText(text: string): Promise<boolean>;
 }

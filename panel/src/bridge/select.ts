@@ -12,9 +12,15 @@ import { InMemoryBridge, type TestBridgeConfig } from "./test-double";
 import type { Transport } from "./transport";
 
 export interface TestHarnessWindow {
-  /** Set by a test harness: the double's set-up; the page puts the live double in `bridge`. */
-  __quorvelTestBridge?: TestBridgeConfig & { bridge?: InMemoryBridge };
+  /**
+   * Set by a test harness: the double's set-up (and the desktop it plays, Windows unless
+   * named); the page puts the live double in `bridge`.
+   */
+  __quorvelTestBridge?: TestBridgeConfig & { bridge?: InMemoryBridge; desktop?: DesktopName };
 }
+
+/** The operating system the page runs on, as the user knows it. */
+export type DesktopName = "Windows" | "Linux";
 
 export type HostWindow = WebKitWindow & WebView2Window & TestHarnessWindow;
 
@@ -36,4 +42,12 @@ export function selectTransport(win: HostWindow): Transport | null {
     }
   }
   return null;
+}
+
+/** Which desktop hosts the page: each host exists on one operating system only. */
+export function hostDesktop(win: HostWindow): DesktopName {
+  if (hasWebKitHost(win)) return "Linux";
+  if (hasWebView2Host(win)) return "Windows";
+  if (__QUORVEL_BUILD_ENV__ === "test" && win.__quorvelTestBridge?.desktop === "Linux") return "Linux";
+  return "Windows";
 }

@@ -1,5 +1,6 @@
 // The integrity verdict shown by the menu footer and the About card, from the
 // `signature` reply and the build flavour.
+import type { DesktopName } from "../bridge/select";
 import type { SignatureStatus } from "../bridge/types";
 
 export type IntegrityVerdict = "signed" | "warning" | "unsigned-build" | null;
@@ -29,9 +30,9 @@ export function footerVersion(version: string, buildEnv: string): string {
   return buildEnv === "prod" ? `Version ${version}` : `Version ${version} (${buildEnv})`;
 }
 
-export function aboutVersion(version: string, buildEnv: string): string {
+export function aboutVersion(desktop: DesktopName, version: string, buildEnv: string): string {
   const flavour = buildEnv === "dev" || buildEnv === "test" ? ` (${buildEnv})` : "";
-  return `quorvel for Windows ${version}${flavour}`;
+  return `quorvel for ${desktop} ${version}${flavour}`;
 }
 
 /** A certificate thumbprint in groups of four characters. */

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createWebKitTransport, createWebView2Transport } from "../../src/bridge/hosts";
 import { createNative } from "../../src/bridge/native";
-import { selectTransport, type HostWindow } from "../../src/bridge/select";
+import { hostDesktop, selectTransport, type HostWindow } from "../../src/bridge/select";
 import { InMemoryBridge } from "../../src/bridge/test-double";
 import { NativeError } from "../../src/bridge/transport";
 import { JsonMessageTransport } from "../../src/bridge/json-transport";
@@ -124,6 +124,14 @@ describe("choosing the transport", () => {
     expect(harness.__quorvelTestBridge!.bridge).toBe(double);
 
     expect(selectTransport({})).toBeNull();
+  });
+
+  it("names the desktop by its host: WebKitGTK is Linux, WebView2 Windows; a test double plays either", () => {
+    expect(hostDesktop({ ...fakeWebKitWindow().win })).toBe("Linux");
+    expect(hostDesktop(fakeWebView2Window().win)).toBe("Windows");
+    expect(hostDesktop({ __quorvelTestBridge: { desktop: "Linux" } })).toBe("Linux");
+    expect(hostDesktop({ __quorvelTestBridge: {} })).toBe("Windows");
+    expect(hostDesktop({})).toBe("Windows");
   });
 });
 

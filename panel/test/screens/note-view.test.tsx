@@ -266,3 +266,26 @@ describe("modes, footers and hints", () => {
     );
   });
 });
+
+describe("the footer for screen readers", () => {
+  const footer = (root: HTMLElement) => root.querySelector(".note-footer")!;
+
+  it("names what the next press inserts in full, as it reads on screen, and follows each press", async () => {
+    const { t, root } = await openNote();
+    const named = () => {
+      expect(footer(root).getAttribute("role")).toBe("status");
+      expect(footer(root).getAttribute("aria-label")).toBe(footer(root).textContent);
+      return footer(root).getAttribute("aria-label");
+    };
+    expect(named()).toBe("Next: Subjective · click a field, press Ctrl+Shift+E");
+    await press(t);
+    await waitFor(() => expect(named()).toBe("Next: Objective · click a field, press Ctrl+Shift+E"));
+    await click(buttonNamed(root, "Whole note"));
+    await waitFor(() => expect(named()).toBe("Next: Whole note · click a field, press Ctrl+Shift+E"));
+  });
+
+  it("without a known chord it still names the next section", async () => {
+    const { root } = await openNote({}, { chord: undefined });
+    expect(footer(root).getAttribute("aria-label")).toBe("Next: Subjective");
+  });
+});

@@ -308,6 +308,21 @@ describe("Window card", () => {
   });
 });
 
+describe("the desktop the program runs on", () => {
+  it.each([
+    ["Windows", "Start quorvel when Windows starts", "quorvel for Windows 1.0.1"],
+    ["Linux", "Start quorvel when Linux starts", "quorvel for Linux 1.0.1"],
+  ] as const)("%s names itself in the Window and About cards", async (desktop, autostart, version) => {
+    const started = await startTestPanel({}, {}, desktop);
+    started.bridge.emit("open-settings", null);
+    await settle();
+    const labels = [...root().querySelectorAll("label.check-row")].map((label) => label.textContent);
+    expect(labels).toContain(autostart);
+    expect(card("About")!.querySelector(".about-version")!.textContent).toBe(version);
+    expect(text()).not.toContain(desktop === "Linux" ? "Windows" : "Linux");
+  });
+});
+
 describe("About card", () => {
   const about = () => card("About")!;
   const appInfo = (buildEnv: string) => ({ app_info: { result: { version: "1.0.1", buildEnv, scheme: "quorvel" } } });

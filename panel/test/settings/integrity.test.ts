@@ -34,12 +34,13 @@ describe("integrity verdict and the footer's status", () => {
       "Version 1.0.1 (dev)",
       "Version 1.0.1 (demo)",
     ]);
-    expect(["prod", "dev", "test", "demo"].map((env) => aboutVersion("1.0.1", env))).toEqual([
+    expect(["prod", "dev", "test", "demo"].map((env) => aboutVersion("Windows", "1.0.1", env))).toEqual([
       "quorvel for Windows 1.0.1",
       "quorvel for Windows 1.0.1 (dev)",
       "quorvel for Windows 1.0.1 (test)",
       "quorvel for Windows 1.0.1",
     ]);
+    expect(aboutVersion("Linux", "1.0.1", "dev")).toBe("quorvel for Linux 1.0.1 (dev)");
   });
 
   it("shows a 40-digit thumbprint as ten groups of four", () => {

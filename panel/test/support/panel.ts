@@ -2,7 +2,7 @@
 // small DOM helpers those tests share.
 import type { PanelHooks, RunningPanel } from "../../src/app/bootstrap";
 import { startPanel } from "../../src/app/start";
-import type { HostWindow } from "../../src/bridge/select";
+import type { DesktopName, HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
 
 const host = window as unknown as Window & HostWindow;
@@ -33,9 +33,10 @@ let running: RunningPanel | null = null;
 export async function startTestPanel(
   overrides: Record<string, CommandSetup> = {},
   hooks: PanelHooks = {},
+  desktop: DesktopName = "Windows",
 ): Promise<StartedPanel> {
   document.body.innerHTML = '<div id="root"></div>';
-  host.__quorvelTestBridge = { commands: { ...baseCommands(), ...overrides } };
+  host.__quorvelTestBridge = { commands: { ...baseCommands(), ...overrides }, desktop };
   running = await startPanel(window, hooks);
   if (!running) throw new Error("the panel did not start");
   await settle();

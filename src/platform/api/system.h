@@ -66,6 +66,10 @@ class System {
   virtual Status autostart_disable() = 0;
   virtual Result<bool> autostart_is_enabled() = 0;
 
+  // Makes this program the current user's handler of links with the scheme (`quorvel:`
+  // sign-in links), so the browser hands them to it. Start-up ignores a failure.
+  virtual Status register_url_scheme(std::string_view scheme) = 0;
+
   // Opens an already validated https URL in the user's browser.
   virtual Status open_url(const std::string& url) = 0;
 };

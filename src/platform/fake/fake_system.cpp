@@ -175,6 +175,23 @@ Result<bool> FakeSystem::autostart_is_enabled() {
   return autostart_;
 }
 
+void FakeSystem::fail_register_url_scheme(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  url_scheme_error_ = std::move(error);
+}
+
+std::vector<std::string> FakeSystem::url_scheme_requests() const {
+  std::lock_guard lock(mutex_);
+  return url_scheme_requests_;
+}
+
+Status FakeSystem::register_url_scheme(std::string_view scheme) {
+  std::lock_guard lock(mutex_);
+  url_scheme_requests_.emplace_back(scheme);
+  if (url_scheme_error_) return fail(*url_scheme_error_);
+  return Status::success();
+}
+
 Status FakeSystem::open_url(const std::string& url) {
   std::lock_guard lock(mutex_);
   if (open_url_error_) return fail(*open_url_error_);

@@ -31,11 +31,14 @@ class FakeSystem final : public System {
   void fail_autostart_disable(std::optional<std::string> error);
   void fail_autostart_query(std::optional<std::string> error);
   void fail_open_url(std::optional<std::string> error);
+  void fail_register_url_scheme(std::optional<std::string> error);
   void set_signature(SignatureCheck check);
 
   // --- observation --------------------------------------------------------------------
   std::vector<std::string> opened_urls() const;
   bool autostart_registered() const;
+  // Every scheme register_url_scheme was asked for, failed ones included.
+  std::vector<std::string> url_scheme_requests() const;
 
   // --- System -------------------------------------------------------------------------
   std::optional<std::string> env(const std::string& name) override;
@@ -54,6 +57,7 @@ class FakeSystem final : public System {
   Status autostart_enable() override;
   Status autostart_disable() override;
   Result<bool> autostart_is_enabled() override;
+  Status register_url_scheme(std::string_view scheme) override;
   Status open_url(const std::string& url) override;
 
  private:
@@ -69,6 +73,8 @@ class FakeSystem final : public System {
   std::optional<std::string> disable_error_;
   std::optional<std::string> query_error_;
   std::optional<std::string> open_url_error_;
+  std::optional<std::string> url_scheme_error_;
+  std::vector<std::string> url_scheme_requests_;
   std::vector<std::string> opened_urls_;
   SignatureCheck signature_{TrustVerdict::Unsigned, {}, {}};
 };

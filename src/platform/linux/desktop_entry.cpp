@@ -51,6 +51,26 @@ std::string autostart_entry(const std::filesystem::path& executable) {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::string url_handler_entry(const std::filesystem::path& executable, std::string_view scheme) {
+  // xdg-open's own launcher takes the first word of Exec literally, quotes included: a
+  // plain path goes in as it is, only one with reserved characters is quoted.
+  const std::string path = executable.string();
+  const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789/._+-") == std::string::npos;
+  const std::string exec = (plain ? path : quote_exec_argument(path)) + " %u";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=quorvel\n"
+         "Comment=Takes quorvel sign-in links from the browser\n"
+         "Exec=" +
+         escape_string_value(exec) +
+         "\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "MimeType=x-scheme-handler/" +
+         std::string(scheme) + ";\n";
+}
+
 bool autostart_entry_enabled(std::string_view entry_text) {
   bool in_main_group = false;
   bool enabled = true;

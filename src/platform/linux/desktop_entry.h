@@ -1,6 +1,6 @@
 #pragma once
-// The XDG autostart entry that starts the program at sign-in: writing it, and reading
-// whether a session manager would honour it.
+// The program's desktop entries: the XDG autostart entry that starts it at sign-in (and
+// whether a session manager would honour it), and the handler of its sign-in links.
 
 #include <filesystem>
 #include <string>
@@ -14,6 +14,10 @@ std::string quote_exec_argument(std::string_view argument);
 
 // The whole entry for the executable, started with the single argument --autostart.
 std::string autostart_entry(const std::filesystem::path& executable);
+
+// The hidden entry that makes the executable the handler of `<scheme>:` links; the link
+// comes as the one argument (%u).
+std::string url_handler_entry(const std::filesystem::path& executable, std::string_view scheme);
 
 // False when the [Desktop Entry] group says Hidden=true or X-GNOME-Autostart-enabled=false.
 bool autostart_entry_enabled(std::string_view entry_text);

@@ -249,6 +249,27 @@ Result<bool> LinuxSystem::autostart_is_enabled() {
   return autostart_entry_enabled(**entry);
 }
 
+std::filesystem::path LinuxSystem::url_handler_entry_path(std::string_view scheme) {
+  return xdg_folder("XDG_DATA_HOME", home_folder() / ".local" / "share") / "applications" /
+         (std::string(scheme) + "-links.desktop");
+}
+
+Status LinuxSystem::register_url_scheme(std::string_view scheme) {
+  // The scheme names a file and a MIME type: a URL scheme's own letters only.
+  if (scheme.empty() || scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string_view::npos) {
+    return fail("not a URL scheme: " + std::string(scheme));
+  }
+  auto executable = own_executable();
+  if (!executable) return fail(executable.error());
+  const std::filesystem::path entry_path = url_handler_entry_path(scheme);
+  const std::string entry = url_handler_entry(lasting_program_path(*executable), scheme);
+  auto current = posix::read_whole_file(entry_path);
+  if (!current || !current->has_value() || **current != entry) {
+    if (Status written = posix::atomic_replace(entry_path, entry); !written) return written;
+  }
+  return launch_detached({"xdg-mime", "default", entry_path.filename().string(), "x-scheme-handler/" + std::string(scheme)});
+}
+
 Status LinuxSystem::open_url(const std::string& url) { return launch_url_handler(url); }
 
 }  // namespace quorvel::platform::linux_desktop

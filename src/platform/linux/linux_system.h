@@ -61,6 +61,12 @@ class LinuxSystem final : public System {
   Status autostart_disable() override;
   Result<bool> autostart_is_enabled() override;
 
+  // Writes $XDG_DATA_HOME/applications/<scheme>-links.desktop (or ~/.local/share) for
+  // this executable (the lasting path of an installed one) and names it the default
+  // handler of the scheme with xdg-mime, which runs in the background.
+  Status register_url_scheme(std::string_view scheme) override;
+  std::filesystem::path url_handler_entry_path(std::string_view scheme);
+
   // The desktop's default handler (xdg-open), started without a shell.
   Status open_url(const std::string& url) override;
 

@@ -27,16 +27,19 @@ struct SpawnSetup {
 
 }  // namespace
 
-Status launch_url_handler(const std::string& url) {
+Status launch_url_handler(const std::string& url) { return launch_detached({kUrlHandler, url}); }
+
+Status launch_detached(std::vector<std::string> command) {
+  if (command.empty()) return fail("no program to start");
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
 
-  std::string program = kUrlHandler;
-  std::string argument = url;
-  char* argv[] = {program.data(), argument.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t child = 0;
-  const int error = posix_spawnp(&child, kUrlHandler, &setup.actions, nullptr, argv, environ);
+  const int error = posix_spawnp(&child, argv[0], &setup.actions, nullptr, argv.data(), environ);
   if (error != 0) return fail(posix::error_text(error));
 
   // The handler may live as long as the browser it starts; wait for it off this thread.

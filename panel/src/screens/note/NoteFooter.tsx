@@ -1,6 +1,6 @@
 // The note view's footer: what the next shortcut press inserts, or why nothing.
 import type { NoteCursor, NoteMode } from "../../notes/cursor";
-import { footerOf } from "./note-model";
+import { footerOf, nextFooterText } from "./note-model";
 
 export interface NoteFooterProps {
   cursor: NoteCursor | null;
@@ -42,8 +42,9 @@ export function NoteFooter(props: NoteFooterProps) {
         </footer>
       );
     case "next":
+      // The chord's key cap alone reached screen readers; the footer names itself in full.
       return (
-        <footer class="note-footer">
+        <footer class="note-footer" role="status" aria-label={nextFooterText(footer, props.mode)}>
           <span>
             {"Next: "}
             <strong>{footer.title}</strong>

@@ -79,6 +79,13 @@ export function footerOf(cursor: NoteCursor | null, mode: NoteMode, chord: strin
   return { kind: "next", title: entry?.title ?? "", again, chord };
 }
 
+/** The "next" footer as one line of text, as it reads on screen. */
+export function nextFooterText(footer: Extract<Footer, { kind: "next" }>, mode: NoteMode): string {
+  const again = footer.again && mode === "sections" ? " (again)" : "";
+  const chord = footer.chord ? ` \u00b7 click a field, press ${footer.chord}` : "";
+  return `Next: ${footer.title}${again}${chord}`;
+}
+
 export interface RowFacts {
   next: boolean;
   done: boolean;

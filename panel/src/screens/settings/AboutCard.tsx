@@ -14,7 +14,7 @@ import { useSignature } from "../../settings/use-signature";
 import { Card, Warning } from "./Card";
 
 export function AboutCard() {
-  const { state, native, appInfo, config } = useServices();
+  const { state, native, appInfo, config, platform } = useServices();
   const links = panelLinks(config);
   const signature = useSignature(native);
   const verdict = integrityVerdict(signature, appInfo.buildEnv);
@@ -44,7 +44,7 @@ export function AboutCard() {
 
   return (
     <Card id="settings-about" title="About">
-      <p class="about-version">{aboutVersion(appInfo.version, appInfo.buildEnv)}</p>
+      <p class="about-version">{aboutVersion(platform.desktop, appInfo.version, appInfo.buildEnv)}</p>
       {verdict === "signed" && signature?.state === "signed" && (
         <>
           <p class="signed-by">

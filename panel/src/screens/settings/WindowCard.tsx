@@ -22,7 +22,7 @@ function isNativeSettings(value: unknown): value is NativeSettings {
 }
 
 export function WindowCard() {
-  const { native } = useServices();
+  const { native, platform } = useServices();
   const [settings, setSettings] = useState<NativeSettings | null>(null);
 
   useEffect(() => {
@@ -86,7 +86,7 @@ export function WindowCard() {
           checked={settings.autostart}
           onChange={(event) => changeAutostart(event.currentTarget.checked)}
         />
-        <span>Start quorvel when Windows starts</span>
+        <span>{`Start quorvel when ${platform.desktop} starts`}</span>
       </label>
       <label class="check-row">
         <input type="checkbox" checked={settings.tray} onChange={(event) => changeTray(event.currentTarget.checked)} />

@@ -14,8 +14,6 @@
 namespace quorvel::platform::linux_desktop {
 namespace {
 
-enum StrutIndex { kLeft, kRight, kTop, kBottom, kLeftStart, kLeftEnd, kRightStart, kRightEnd };
-
 Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 Atom atom(const char* name) { return gdk_x11_get_xatom_by_name(name); }
@@ -60,43 +58,7 @@ std::optional<Strut> read_strut(Display* display, Window window) {
   return std::nullopt;
 }
 
-bool overlaps(long start, long end, long from, long to) { return start < to && end >= from; }
-
 }  // namespace
-
-Strut strut_for(SideBarEdge edge, const Rect& rect, int root_width) {
-  Strut strut;
-  if (edge == SideBarEdge::Left) {
-    strut.values[kLeft] = rect.right;
-    strut.values[kLeftStart] = rect.top;
-    strut.values[kLeftEnd] = rect.bottom - 1;
-  } else {
-    strut.values[kRight] = root_width - rect.left;
-    strut.values[kRightStart] = rect.top;
-    strut.values[kRightEnd] = rect.bottom - 1;
-  }
-  return strut;
-}
-
-Rect free_area(const Rect& monitor, const std::vector<Strut>& others, int root_width, int root_height) {
-  Rect free = monitor;
-  for (const Strut& s : others) {
-    const long* v = s.values;
-    if (v[kLeft] > 0 && overlaps(v[kLeftStart], v[kLeftEnd], monitor.top, monitor.bottom)) {
-      free.left = std::max<long>(free.left, std::min<long>(v[kLeft], monitor.right));
-    }
-    if (v[kRight] > 0 && overlaps(v[kRightStart], v[kRightEnd], monitor.top, monitor.bottom)) {
-      free.right = std::min<long>(free.right, std::max<long>(root_width - v[kRight], monitor.left));
-    }
-    if (v[kTop] > 0 && overlaps(v[8], v[9], monitor.left, monitor.right)) {
-      free.top = std::max<long>(free.top, std::min<long>(v[kTop], monitor.bottom));
-    }
-    if (v[kBottom] > 0 && overlaps(v[10], v[11], monitor.left, monitor.right)) {
-      free.bottom = std::min<long>(free.bottom, std::max<long>(root_height - v[kBottom], monitor.top));
-    }
-  }
-  return free;
-}
 
 X11PanelWindow::X11PanelWindow(GtkWindow* window, GdkMonitors& monitors) : window_(window), monitors_(monitors) {
   gtk_widget_realize(GTK_WIDGET(window_));
@@ -186,6 +148,7 @@ void X11PanelWindow::side_bar_set_position(SideBarEdge edge, const Rect& rect) {
 
 void X11PanelWindow::side_bar_remove(std::uint32_t) {
   pending_strut_.reset();
+  if (strut_) released_strut_ = strut_;
   write_strut(std::nullopt);
   gtk_window_unstick(window_);
 }
@@ -195,6 +158,7 @@ void X11PanelWindow::write_strut(const std::optional<Strut>& strut) {
   // new work area, which would ask for another reposition.
   if (strut == strut_) return;
   strut_ = strut;
+  if (strut) released_strut_.reset();
   const auto window = handle();
   if (!window) return;
   Display* display = x_display();
@@ -219,7 +183,13 @@ MonitorInfo X11PanelWindow::monitor() {
   if (!found) found = gdk_display_get_primary_monitor(display);
   if (!found && gdk_display_get_n_monitors(display) > 0) found = gdk_display_get_monitor(display, 0);
   if (!found) return MonitorInfo{};
-  return read_monitor(found, gdk_screen_get_default());
+  MonitorInfo info = read_monitor(found, gdk_screen_get_default());
+  if (released_strut_) {
+    const auto [root_width, root_height] = root_size();
+    const Rect others_free = free_area(info.rect, other_struts(), root_width, root_height);
+    info.work_area = work_area_without(info.work_area, *released_strut_, others_free, root_width, root_height);
+  }
+  return info;
 }
 
 std::uint32_t X11PanelWindow::dpi() { return monitor().dpi; }

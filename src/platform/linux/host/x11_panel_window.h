@@ -12,21 +12,9 @@
 
 #include "platform/api/panel_window.h"
 #include "platform/linux/host/gdk_monitors.h"
+#include "platform/linux/side_bar_struts.h"
 
 namespace quorvel::platform::linux_desktop {
-
-// What a strut reserves at one edge, in root-window pixels (the twelve cardinals of
-// _NET_WM_STRUT_PARTIAL: left, right, top, bottom, then start and end of each).
-struct Strut {
-  long values[12] = {};
-  bool operator==(const Strut&) const = default;
-};
-
-// The strut that reserves `rect` at `edge` of a root window `root_width` pixels wide.
-Strut strut_for(SideBarEdge edge, const Rect& rect, int root_width);
-
-// The part of `monitor` that the struts of other windows leave free, in the same pixels.
-Rect free_area(const Rect& monitor, const std::vector<Strut>& others, int root_width, int root_height);
 
 class X11PanelWindow final : public PanelWindow {
  public:
@@ -43,6 +31,8 @@ class X11PanelWindow final : public PanelWindow {
   void side_bar_set_position(SideBarEdge edge, const Rect& rect) override;
   void side_bar_remove(std::uint32_t callback_message) override;
 
+  // The monitor with its work area as the window manager announces it, except that a side
+  // bar this panel removed is given back at once (see work_area_without).
   MonitorInfo monitor() override;
   std::uint32_t dpi() override;
   Rect window_rect() override;
@@ -80,6 +70,7 @@ class X11PanelWindow final : public PanelWindow {
   PanelMessageHandler* handler_ = nullptr;
   std::optional<Strut> strut_;
   std::optional<Strut> pending_strut_;  // set by side_bar_set_position, written after move
+  std::optional<Strut> released_strut_;  // the strut side_bar_remove deleted, until the next one
   guint strut_idle_ = 0;
 };
 
