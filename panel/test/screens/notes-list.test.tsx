@@ -8,6 +8,16 @@ import { fieldTarget, startTestPanel, stopTestPanel } from "../support/insert-pa
 import { encounter, ENCOUNTERS, fakeData, uuid } from "../support/notes-data";
 import { buttonNamed, click, mount, unmountAll, waitFor } from "../support/render";
 
+/** The text a user sees: filtering keeps rows and groups in the page, hidden. */
+function shownText(element: Element): string {
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  let text = "";
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement?.closest("[hidden]") === null) text += node.textContent;
+  }
+  return text;
+}
+
 afterEach(() => {
   unmountAll();
   stopTestPanel();
@@ -33,8 +43,9 @@ async function openList(options: { items?: ReturnType<typeof encounter>[]; searc
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
   const key = async (name: string) => act(() => void input.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
-  const names = () => [...root.querySelectorAll(".notes-screen-list .list-row .row-name")].map((row) => row.textContent);
-  const headings = () => [...root.querySelectorAll(".group-heading")].map((heading) => heading.textContent);
+  const visible = (selector: string) => [...root.querySelectorAll(selector)].filter((element) => element.closest("[hidden]") === null);
+  const names = () => visible(".notes-screen-list .list-row .row-name").map((row) => row.textContent);
+  const headings = () => visible(".group-heading").map((heading) => heading.textContent);
   return { t, root, data, input, type, key, names, headings, switched };
 }
 
@@ -132,7 +143,7 @@ describe("the list", () => {
     [null, "No notes yet. Record an encounter in quorvel and it will show up here."],
   ])("an empty list for practice %j", async (practice, text) => {
     const { root, switched } = await openList({ items: [], practice });
-    expect(root.querySelector(".list-area")!.textContent).toBe(text);
+    expect(shownText(root.querySelector(".list-area")!)).toBe(text);
     if (practice) {
       await click(buttonNamed(root, "Switch to Personal"));
       expect(switched).toEqual([1]);
@@ -142,7 +153,7 @@ describe("the list", () => {
   it("no match says so with the query in quotes", async () => {
     const { type, root } = await openList();
     await type("q");
-    expect(root.querySelector(".list-area")!.textContent).toBe("No matches for \u201Cq\u201D.");
+    expect(shownText(root.querySelector(".list-area")!)).toBe("No matches for \u201Cq\u201D.");
   });
 
   it("refreshes every 30 s while a note is being written, and stops once none is", async () => {

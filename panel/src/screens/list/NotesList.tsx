@@ -11,6 +11,7 @@ import type { EncounterItem } from "../note/note-model";
 import { EncounterRow, PatientRow } from "./ListRows";
 import {
   appendPage,
+  dayRows,
   MIN_QUERY_LENGTH,
   mergeFirstPage,
   optionId,
@@ -22,6 +23,7 @@ import {
   toPrefetch,
   type ListOption,
   type ListPage,
+  type ShownList,
   type Loaded,
   type PatientHit,
 } from "./list-model";
@@ -40,6 +42,7 @@ type Search = { q: string; status: "loading" | "done" | "error"; patients: Patie
 type DrillDown = { patient: PatientHit; status: "loading" | "ready" | "error"; items: EncounterItem[] | null; message: string };
 
 const LIST_ID = "notes-listbox";
+const NO_ITEMS: EncounterItem[] = [];
 const textOf = (value: unknown) => (typeof value === "string" ? value.trim() : "");
 
 export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, track = (r) => r }: NotesListProps) {
@@ -56,7 +59,8 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   const [inserted, setInserted] = useState<ReadonlySet<string>>(new Set());
   const [hideInserted, setHideInserted] = useState(false);
   const [animate, setAnimate] = useState(false);
-  const [fade, setFade] = useState(0);
+  // The list's fade restarts when a query or "Hide inserted" change alters which rows show.
+  const fade = useRef({ count: 0, pending: false, shown: null as ShownList | null });
   const prefetched = useRef(new Set<string>());
   const latestQuery = useRef("");
   const drillPatient = useRef<string | null>(null);
@@ -177,7 +181,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   }, [loaded.items]);
 
   // Refresh every 30 s while something shown is still being written.
-  const shownItems = drill ? (drill.items ?? []) : loaded.items;
+  const shownItems = drill ? (drill.items ?? NO_ITEMS) : loaded.items;
   const writing = shownItems.some((item) => statusKind(item.status) === "working");
   useEffect(() => {
     if (!active || !writing) return;
@@ -196,23 +200,38 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (active) input.current?.focus({ preventScroll: true });
   }, [active]);
 
+  // One day for the rows and what shows of them, so both put an item in the same group.
+  const now = new Date();
+  const day = now.toDateString();
+  const rowsByDay = useMemo(() => dayRows(shownItems, now), [shownItems, day]);
   const shown = useMemo(
     () =>
       shownList({
-        items: drill ? (drill.items ?? []) : loaded.items,
+        items: shownItems,
         query,
         drillDown: drill !== null,
         search,
         inserted,
         hideInserted,
-        now: new Date(),
+        now,
       }),
-    [loaded.items, drill, query, search, inserted, hideInserted],
+    [shownItems, drill !== null, query, search, inserted, hideInserted, day],
   );
+  const shownKeys = useMemo(
+    () => new Set(shown.groups.flatMap((group) => group.options.map((option) => option.key))),
+    [shown],
+  );
+  if (shown !== fade.current.shown) {
+    const before = fade.current.shown?.options;
+    const changed = !before || before.length !== shown.options.length || before.some((option, i) => option.key !== shown.options[i]!.key);
+    if (changed && fade.current.pending) fade.current.count += 1;
+    fade.current.shown = shown;
+  }
+  fade.current.pending = false;
 
   const restartAnimation = () => {
     setAnimate(true);
-    setFade((current) => current + 1);
+    fade.current.pending = true;
   };
 
   const activate = (option: ListOption) => {
@@ -239,10 +258,9 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (options.length === 0) return;
     const at = options.findIndex((option) => option.key === highlight);
     const index = at < 0 ? 0 : Math.min(options.length - 1, Math.max(0, at + step));
-    const key = options[index]!.key;
-    setHighlight(key);
-    const rows = listBox.current?.querySelectorAll<HTMLElement>("[data-key]") ?? [];
-    [...rows].find((row) => row.dataset.key === key)?.scrollIntoView?.({ block: "nearest" });
+    const option = options[index]!;
+    setHighlight(option.key);
+    document.getElementById(optionId(option))?.scrollIntoView?.({ block: "nearest" });
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -285,7 +303,8 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   };
 
   const longQuery = query.trim().length >= MIN_QUERY_LENGTH;
-  const renderOption = (option: ListOption) =>
+  const highlighted = highlight === null ? undefined : shown.options.find((option) => option.key === highlight);
+  const renderOption = (option: ListOption, rowShown = true) =>
     option.type === "patient" ? (
       <PatientRow
         key={option.key}
@@ -299,6 +318,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         key={option.key}
         option={option}
         inserted={inserted.has(option.item.id)}
+        shown={rowShown}
         highlighted={highlight === option.key}
         animate={animate}
         onActivate={() => latestActivate.current(option)}
@@ -308,7 +328,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   const rows = (
     <div
       id={LIST_ID}
-      class={`list-rows ${fade % 2 === 0 ? "fade-a" : "fade-b"}`}
+      class={`list-rows ${fade.current.count % 2 === 0 ? "fade-a" : "fade-b"}`}
       role="listbox"
       aria-label="Notes"
       ref={listBox}
@@ -318,15 +338,19 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           <div class="group-heading" role="presentation">
             Patients
           </div>
-          {shown.patients.map(renderOption)}
+          {shown.patients.map((option) => renderOption(option))}
         </>
       )}
-      {shown.groups.map((group) => (
-        <div role="presentation" key={group.group}>
+      {rowsByDay.map((group) => (
+        <div
+          role="presentation"
+          key={group.group}
+          hidden={!shown.groups.some((candidate) => candidate.group === group.group)}
+        >
           <div class="group-heading" role="presentation">
             {group.group}
           </div>
-          {group.options.map(renderOption)}
+          {group.options.map((option) => renderOption(option, shownKeys.has(option.key)))}
         </div>
       ))}
       {longQuery && !drill && (
@@ -336,7 +360,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
               Older matches
             </div>
           )}
-          {shown.older.map(renderOption)}
+          {shown.older.map((option) => renderOption(option))}
           {search?.status === "loading" && (
             <p class="list-note" role="presentation">
               Searching older notes…
@@ -433,7 +457,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           aria-controls={LIST_ID}
           aria-expanded="true"
           aria-autocomplete="list"
-          aria-activedescendant={highlight !== null ? optionId(highlight) : undefined}
+          aria-activedescendant={highlighted ? optionId(highlighted) : undefined}
           value={query}
           onInput={(event) => onInput((event.currentTarget as HTMLInputElement).value)}
           onKeyDown={onKeyDown}
