@@ -100,11 +100,16 @@ async function listBench() {
   const root = document.getElementById("root")!;
   render(
     <ServicesContext.Provider value={services}>
-      <NotesList active practiceName={null} onOpen={() => undefined} onSwitchToPersonal={() => undefined} />
+      {/* As in the panel: the list fills a screen whose height the window sets. */}
+      <div class="screen">
+        <div class="notes-screen">
+          <NotesList active practiceName={null} onOpen={() => undefined} onSwitchToPersonal={() => undefined} />
+        </div>
+      </div>
     </ServicesContext.Provider>,
     root,
   );
-  await until(() => root.querySelectorAll(".list-row").length === LIST_SIZE);
+  await until(() => root.querySelector(".list-row") !== null);
   const input = root.querySelector<HTMLInputElement>(".search-input")!;
   const words = ["rex 1", "bella", "luna 2", "milo 44", "daisy", "max 9"];
   const times: Record<Kind, number[]> = { narrowing: [], typing: [], clearing: [] };

@@ -8,16 +8,6 @@ import { fieldTarget, startTestPanel, stopTestPanel } from "../support/insert-pa
 import { encounter, ENCOUNTERS, fakeData, uuid } from "../support/notes-data";
 import { buttonNamed, click, mount, unmountAll, waitFor } from "../support/render";
 
-/** The text a user sees: filtering keeps rows and groups in the page, hidden. */
-function shownText(element: Element): string {
-  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-  let text = "";
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.parentElement?.closest("[hidden]") === null) text += node.textContent;
-  }
-  return text;
-}
-
 afterEach(() => {
   unmountAll();
   stopTestPanel();
@@ -43,9 +33,8 @@ async function openList(options: { items?: ReturnType<typeof encounter>[]; searc
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
   const key = async (name: string) => act(() => void input.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
-  const visible = (selector: string) => [...root.querySelectorAll(selector)].filter((element) => element.closest("[hidden]") === null);
-  const names = () => visible(".notes-screen-list .list-row .row-name").map((row) => row.textContent);
-  const headings = () => visible(".group-heading").map((heading) => heading.textContent);
+  const names = () => [...root.querySelectorAll(".notes-screen-list .list-row .row-name")].map((row) => row.textContent);
+  const headings = () => [...root.querySelectorAll(".group-heading")].map((heading) => heading.textContent);
   return { t, root, data, input, type, key, names, headings, switched };
 }
 
@@ -81,6 +70,31 @@ describe("the list", () => {
     await waitFor(() => expect(headings()).toEqual(["Patients", "Today", "Older matches"]));
     expect(names()).toEqual(["Rex", "Rex", "Rexford"]);
     expect(root.querySelector(".patient-row .row-summary")!.textContent).toBe("Dog · Ann Lee");
+  });
+
+  it("a keystroke restarts the list's fade only when it changes which rows show; rows that come back slide in", async () => {
+    const { type, root, names } = await openList();
+    const fade = () => root.querySelector(".list-rows")!.className;
+    const start = fade();
+    await type("lu");
+    const narrowed = fade();
+    expect(narrowed).not.toBe(start);
+    await type("lun");
+    expect(names()).toEqual(["Luna"]);
+    expect(fade()).toBe(narrowed);
+    await type("");
+    expect(fade()).not.toBe(narrowed);
+    const sliding = [...root.querySelectorAll(".list-row")].map((row) => [
+      row.querySelector(".row-name")!.textContent,
+      row.classList.contains("entering"),
+    ]);
+    expect(sliding).toEqual([
+      ["Rex", true],
+      ["Bella", true],
+      ["Milo (opens quorvel)", true],
+      ["Luna", false],
+      ["Unnamed patient (opens quorvel)", true],
+    ]);
   });
 
   it("moves with the arrow keys, opens with Enter, and goes back to the search field", async () => {
@@ -143,7 +157,7 @@ describe("the list", () => {
     [null, "No notes yet. Record an encounter in quorvel and it will show up here."],
   ])("an empty list for practice %j", async (practice, text) => {
     const { root, switched } = await openList({ items: [], practice });
-    expect(shownText(root.querySelector(".list-area")!)).toBe(text);
+    expect(root.querySelector(".list-area")!.textContent).toBe(text);
     if (practice) {
       await click(buttonNamed(root, "Switch to Personal"));
       expect(switched).toEqual([1]);
@@ -153,7 +167,7 @@ describe("the list", () => {
   it("no match says so with the query in quotes", async () => {
     const { type, root } = await openList();
     await type("q");
-    expect(shownText(root.querySelector(".list-area")!)).toBe("No matches for \u201Cq\u201D.");
+    expect(root.querySelector(".list-area")!.textContent).toBe("No matches for \u201Cq\u201D.");
   });
 
   it("refreshes every 30 s while a note is being written, and stops once none is", async () => {

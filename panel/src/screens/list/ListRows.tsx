@@ -17,53 +17,22 @@ interface RowProps<T extends ListOption["type"]> {
 /** Whether this row was created while the entry animation was on (fixed for its life). */
 const useEntering = (animate: boolean) => useState(animate)[0];
 
-type EncounterRowProps = RowProps<"encounter"> & {
-  inserted: boolean;
-  /** False while the query or "Hide inserted" leaves the row out: it stays, hidden. */
-  shown: boolean;
-};
+type EncounterRowProps = RowProps<"encounter"> & { inserted: boolean };
 
 /**
- * An encounter's row. Filtering hides and shows rows instead of creating them,
- * so a keystroke over 500 rows stays within a frame: the row's slot takes the
- * hidden mark, and the row itself renders again only when what it shows changes.
+ * A keystroke or a scroll re-renders the list; rows whose encounter and marks are
+ * unchanged skip their work.
  */
 export class EncounterRow extends Component<EncounterRowProps> {
-  private wasShown = false;
-  /** Whether the row slides in: decided each time it appears, like a row created then. */
-  private entering = false;
-
   override shouldComponentUpdate(next: EncounterRowProps): boolean {
-    return next.shown !== this.props.shown || bodyChanged(this.props, next);
-  }
-
-  override render() {
-    const { shown, animate } = this.props;
-    // A hidden row's animation ends, and starts over when the row shows again;
-    // so the class alone decides whether it slides in.
-    if (shown && !this.wasShown) this.entering = animate;
-    this.wasShown = shown;
+    const now = this.props;
     return (
-      // Off-screen slots are neither styled nor laid out; their rows' slide-in costs nothing.
-      <div class="row-slot" role="none" hidden={!shown}>
-        <RowBody {...this.props} entering={this.entering} />
-      </div>
+      next.option.item !== now.option.item ||
+      next.option.key !== now.option.key ||
+      next.option.label !== now.option.label ||
+      next.highlighted !== now.highlighted ||
+      next.inserted !== now.inserted
     );
-  }
-}
-
-type RowBodyProps = EncounterRowProps & { entering: boolean };
-
-const bodyChanged = (now: EncounterRowProps, next: EncounterRowProps) =>
-  next.option.item !== now.option.item ||
-  next.option.key !== now.option.key ||
-  next.option.label !== now.option.label ||
-  next.highlighted !== now.highlighted ||
-  next.inserted !== now.inserted;
-
-class RowBody extends Component<RowBodyProps> {
-  override shouldComponentUpdate(next: RowBodyProps): boolean {
-    return next.entering !== this.props.entering || bodyChanged(this.props, next);
   }
 
   override render() {
@@ -71,7 +40,8 @@ class RowBody extends Component<RowBodyProps> {
   }
 }
 
-function EncounterRowView({ option, highlighted, inserted, entering, onActivate }: RowBodyProps) {
+function EncounterRowView({ option, highlighted, inserted, animate, onActivate }: EncounterRowProps) {
+  const entering = useEntering(animate);
   const item = option.item;
   const kind = statusKind(item.status);
   const external = kind === "credit" || kind === "error";
@@ -80,7 +50,8 @@ function EncounterRowView({ option, highlighted, inserted, entering, onActivate 
   const chip = kind === "ready" ? null : statusWord(item.status);
   return (
     <div
-      id={optionId(option)}
+      id={optionId(option.key)}
+      data-key={option.key}
       class={`list-row kind-${kind}${highlighted ? " highlighted" : ""}${entering ? " entering" : ""}`}
       role="option"
       aria-selected={highlighted}
@@ -119,7 +90,8 @@ export function PatientRow({ option, highlighted, animate, onActivate }: RowProp
   const details = [textOf(patient.species), textOf(patient.ownerName)].filter((part) => part !== "").join(" \u00b7 ");
   return (
     <div
-      id={optionId(option)}
+      id={optionId(option.key)}
+      data-key={option.key}
       class={`list-row patient-row${highlighted ? " highlighted" : ""}${entering ? " entering" : ""}`}
       role="option"
       aria-selected={highlighted}

@@ -9,9 +9,9 @@ import { HIDE_INSERTED_KEY, INSERTED_ENCOUNTERS_KEY } from "../../storage/keys";
 import { RetryBox, SkeletonRows } from "../common/Loading";
 import type { EncounterItem } from "../note/note-model";
 import { EncounterRow, PatientRow } from "./ListRows";
+import { DEFAULT_SIZES, nearestTop, rowTop, rowWindows, type Sizes, type View } from "./row-window";
 import {
   appendPage,
-  dayRows,
   MIN_QUERY_LENGTH,
   mergeFirstPage,
   optionId,
@@ -43,6 +43,7 @@ type DrillDown = { patient: PatientHit; status: "loading" | "ready" | "error"; i
 
 const LIST_ID = "notes-listbox";
 const NO_ITEMS: EncounterItem[] = [];
+const NOTHING_NEW: ReadonlySet<string> = new Set();
 const textOf = (value: unknown) => (typeof value === "string" ? value.trim() : "");
 
 export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, track = (r) => r }: NotesListProps) {
@@ -62,10 +63,15 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   // The list's fade restarts when a query or "Hide inserted" change alters which rows show.
   const fade = useRef({ count: 0, pending: false, shown: null as ShownList | null });
   const prefetched = useRef(new Set<string>());
+  const measured = useRef(false);
   const latestQuery = useRef("");
   const drillPatient = useRef<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const listBox = useRef<HTMLDivElement>(null);
+  const listArea = useRef<HTMLDivElement>(null);
+  // What of the list is on screen; null where the page has no layout, which renders every row.
+  const [view, setView] = useState<View | null>(() => (window.innerHeight > 0 ? { top: 0, height: window.innerHeight } : null));
+  const [sizes, setSizes] = useState<Sizes>(DEFAULT_SIZES);
 
   const merge = (page: ListPage) => {
     setAnimate(false);
@@ -200,10 +206,32 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (active) input.current?.focus({ preventScroll: true });
   }, [active]);
 
-  // One day for the rows and what shows of them, so both put an item in the same group.
+  // After each render: how tall rows and headings are, where the list box starts and
+  // what is on screen. A list hidden under a note or Settings keeps what it had.
+  useLayoutEffect(() => {
+    const area = listArea.current;
+    if (!area) return;
+    const height = area.clientHeight;
+    if (height === 0) {
+      if (!measured.current) setView(null);
+      return;
+    }
+    measured.current = true;
+    const box = listBox.current;
+    const next: Sizes = box
+      ? {
+          row: box.querySelector<HTMLElement>(".list-row:not(.patient-row)")?.offsetHeight || sizes.row,
+          heading: box.querySelector<HTMLElement>(".group-heading")?.offsetHeight || sizes.heading,
+          listTop: Math.round(box.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop),
+        }
+      : sizes;
+    if (next.row !== sizes.row || next.heading !== sizes.heading || next.listTop !== sizes.listTop) setSizes(next);
+    if (view?.top !== area.scrollTop || view.height !== height) setView({ top: area.scrollTop, height });
+  });
+
+  // Groups and time labels follow the day; within a day they are worked out once.
   const now = new Date();
   const day = now.toDateString();
-  const rowsByDay = useMemo(() => dayRows(shownItems, now), [shownItems, day]);
   const shown = useMemo(
     () =>
       shownList({
@@ -217,17 +245,23 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
       }),
     [shownItems, drill !== null, query, search, inserted, hideInserted, day],
   );
-  const shownKeys = useMemo(
-    () => new Set(shown.groups.flatMap((group) => group.options.map((option) => option.key))),
-    [shown],
-  );
+  // Rows that come into the shown set now slide in (with the animation on); rows
+  // rendered later because the list scrolled to them were shown all along.
+  let newlyShown: ReadonlySet<string> = NOTHING_NEW;
   if (shown !== fade.current.shown) {
-    const before = fade.current.shown?.options;
-    const changed = !before || before.length !== shown.options.length || before.some((option, i) => option.key !== shown.options[i]!.key);
+    const before = new Set(fade.current.shown?.options.map((option) => option.key));
+    newlyShown = new Set(shown.options.filter((option) => !before.has(option.key)).map((option) => option.key));
+    const changed = newlyShown.size > 0 || before.size !== shown.options.length;
     if (changed && fade.current.pending) fade.current.count += 1;
     fade.current.shown = shown;
   }
   fade.current.pending = false;
+  const windows = rowWindows(
+    shown.groups.map((group) => group.options.length),
+    shown.patients.length,
+    view,
+    sizes,
+  );
 
   const restartAnimation = () => {
     setAnimate(true);
@@ -260,7 +294,21 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     const index = at < 0 ? 0 : Math.min(options.length - 1, Math.max(0, at + step));
     const option = options[index]!;
     setHighlight(option.key);
-    document.getElementById(optionId(option))?.scrollIntoView?.({ block: "nearest" });
+    const row = document.getElementById(optionId(option.key));
+    if (row) row.scrollIntoView?.({ block: "nearest" });
+    else scrollToRow(option.key);
+  };
+
+  /** Scrolls a day group's row that is not rendered yet into view; rendering follows the scroll. */
+  const scrollToRow = (key: string) => {
+    const area = listArea.current;
+    const group = shown.groups.findIndex((candidate) => candidate.options.some((option) => option.key === key));
+    if (!area || !view || group < 0) return;
+    const index = shown.groups[group]!.options.findIndex((option) => option.key === key);
+    const counts = shown.groups.map((candidate) => candidate.options.length);
+    const top = rowTop(counts, shown.patients.length, group, index, sizes);
+    area.scrollTop = nearestTop(top, sizes.row, view);
+    setView({ top: area.scrollTop, height: view.height });
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -303,14 +351,13 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   };
 
   const longQuery = query.trim().length >= MIN_QUERY_LENGTH;
-  const highlighted = highlight === null ? undefined : shown.options.find((option) => option.key === highlight);
-  const renderOption = (option: ListOption, rowShown = true) =>
+  const renderOption = (option: ListOption) =>
     option.type === "patient" ? (
       <PatientRow
         key={option.key}
         option={option}
         highlighted={highlight === option.key}
-        animate={animate}
+        animate={animate && newlyShown.has(option.key)}
         onActivate={() => activate(option)}
       />
     ) : (
@@ -318,12 +365,13 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         key={option.key}
         option={option}
         inserted={inserted.has(option.item.id)}
-        shown={rowShown}
         highlighted={highlight === option.key}
-        animate={animate}
+        animate={animate && newlyShown.has(option.key)}
         onActivate={() => latestActivate.current(option)}
       />
     );
+  const gap = (key: string, rows: number) =>
+    rows > 0 && <div key={key} class="row-gap" role="none" style={{ height: `${rows * sizes.row}px` }} />;
 
   const rows = (
     <div
@@ -338,21 +386,22 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           <div class="group-heading" role="presentation">
             Patients
           </div>
-          {shown.patients.map((option) => renderOption(option))}
+          {shown.patients.map(renderOption)}
         </>
       )}
-      {rowsByDay.map((group) => (
-        <div
-          role="presentation"
-          key={group.group}
-          hidden={!shown.groups.some((candidate) => candidate.group === group.group)}
-        >
-          <div class="group-heading" role="presentation">
-            {group.group}
+      {shown.groups.map((group, index) => {
+        const { from, to } = windows[index]!;
+        return (
+          <div role="presentation" key={group.group}>
+            <div class="group-heading" role="presentation">
+              {group.group}
+            </div>
+            {gap("before", from)}
+            {group.options.slice(from, to).map(renderOption)}
+            {gap("after", group.options.length - to)}
           </div>
-          {group.options.map((option) => renderOption(option, shownKeys.has(option.key)))}
-        </div>
-      ))}
+        );
+      })}
       {longQuery && !drill && (
         <>
           {(shown.older.length > 0 || search?.status !== "done") && (
@@ -360,7 +409,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
               Older matches
             </div>
           )}
-          {shown.older.map((option) => renderOption(option))}
+          {shown.older.map(renderOption)}
           {search?.status === "loading" && (
             <p class="list-note" role="presentation">
               Searching older notes…
@@ -457,7 +506,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           aria-controls={LIST_ID}
           aria-expanded="true"
           aria-autocomplete="list"
-          aria-activedescendant={highlighted ? optionId(highlighted) : undefined}
+          aria-activedescendant={highlight !== null ? optionId(highlight) : undefined}
           value={query}
           onInput={(event) => onInput((event.currentTarget as HTMLInputElement).value)}
           onKeyDown={onKeyDown}
@@ -466,7 +515,16 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           Hide inserted
         </button>
       </div>
-      <div class="list-area">{content}</div>
+      <div
+        class="list-area"
+        ref={listArea}
+        onScroll={() => {
+          const area = listArea.current!;
+          if (area.clientHeight > 0) setView({ top: area.scrollTop, height: area.clientHeight });
+        }}
+      >
+        {content}
+      </div>
     </div>
   );
 }

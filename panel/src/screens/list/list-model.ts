@@ -165,14 +165,6 @@ export function shownList(input: ShowInput): ShownList {
   return { patients, groups, older, options, hidden };
 }
 
-/**
- * Every item as an option in its day group, in list order: the rows the list
- * keeps while filtering, showing those `shownList` picks and hiding the others.
- */
-export function dayRows(items: EncounterItem[], now: Date): { group: DayGroup; options: ListOption[] }[] {
-  return inDayGroups(items, factsOn(now));
-}
-
 /** The first three ready rows not sent for prefetching yet. */
 export function toPrefetch(items: EncounterItem[], sent: ReadonlySet<string>): string[] {
   return items
@@ -182,9 +174,5 @@ export function toPrefetch(items: EncounterItem[], sent: ReadonlySet<string>): s
     .filter((id) => !sent.has(id));
 }
 
-/**
- * The element id of an option, for the search field's active descendant. An older
- * match has its own: the list keeps a hidden row of the same encounter.
- */
-export const optionId = (option: ListOption) =>
-  option.type === "encounter" && option.older ? `option-older-${option.key}` : `option-${option.key}`;
+/** The element id of an option, for the search field's active descendant. */
+export const optionId = (key: string) => `option-${key}`;
