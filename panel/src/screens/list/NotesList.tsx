@@ -206,6 +206,17 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (active) input.current?.focus({ preventScroll: true });
   }, [active]);
 
+  // A resized window, or the list shown again after a note or Settings, changes what is on screen.
+  useEffect(() => {
+    const area = listArea.current;
+    if (!area || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(() => {
+      if (area.clientHeight > 0) setView({ top: area.scrollTop, height: area.clientHeight });
+    });
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, []);
+
   // After each render: how tall rows and headings are, where the list box starts and
   // what is on screen. A list hidden under a note or Settings keeps what it had.
   useLayoutEffect(() => {
