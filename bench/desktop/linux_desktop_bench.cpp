@@ -40,26 +40,17 @@ double percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
-// One xdotool run that types `text`: each line with `type`, each line break as a Return
-// press (`type` sends a line feed as Linefeed, which a GTK text field ignores).
-// `delay_ms` is the pause between keys; nullopt keeps xdotool's own default.
+// The arguments of one xdotool run that types `text` key by key, each line break pressed as
+// Return (`xdotool type` sends a line feed as Linefeed, which a GTK text field ignores, and
+// takes every argument after it as text, so it cannot press Return in the same run).
+// Latin-1 characters are their own key symbols. `delay_ms` is the pause between keys;
+// nullopt keeps xdotool's own default.
 std::vector<std::string> xdotool_typing(const std::string& text, std::optional<int> delay_ms) {
-  std::vector<std::string> pace;
-  if (delay_ms) pace = {"--delay", std::to_string(*delay_ms)};
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) {
-      args.push_back("type");
-      args.insert(args.end(), pace.begin(), pace.end());
-      args.push_back(text.substr(start, end - start));
-    }
-    if (end == text.size()) break;
-    args.push_back("key");
-    args.insert(args.end(), pace.begin(), pace.end());
-    args.push_back("Return");
-    start = end + 1;
+  std::vector<std::string> args = {"key"};
+  if (delay_ms) args.insert(args.end(), {"--delay", std::to_string(*delay_ms)});
+  for (const unsigned char c : text) {
+    const char* name = c == '\n' ? "Return" : XKeysymToString(static_cast<KeySym>(c));
+    args.push_back(name ? name : "question");
   }
   return args;
 }
@@ -161,7 +152,7 @@ int main() {
     std::optional<int> delay_ms;
     std::vector<double> times;
   };
-  std::vector<Pace> paces = {{"xdotool type, default delay", std::nullopt, {}}, {"xdotool type --delay 0", 0, {}}};
+  std::vector<Pace> paces = {{"xdotool, its default 12 ms delay", std::nullopt, {}}, {"xdotool --delay 0", 0, {}}};
   for (Pace& pace : paces) {
     const std::vector<std::string> args = xdotool_typing(text, pace.delay_ms);
     for (int i = 0; i < 3; ++i) {
@@ -178,10 +169,13 @@ int main() {
       }
       const double ms = ms_since(start);
       if (typed.exit_code != 0 || got != text) {
+        const auto differ = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
+        const std::size_t at = static_cast<std::size_t>(differ.first - got.begin());
         std::fprintf(stderr,
-                     "%s: the field holds %zu of %zu characters%s (xdotool exit %d%s); no figure for a partial text\n",
-                     pace.name, got.size(), text.size(), got.size() == text.size() ? ", not the text typed" : "",
-                     typed.exit_code, typed.err.empty() ? "" : (": " + typed.err).c_str());
+                     "%s: the field holds %zu characters, not the %zu typed (first difference at %zu: \"%s\"); "
+                     "xdotool exit %d%s; no figure for a text that did not arrive whole\n",
+                     pace.name, got.size(), text.size(), at, got.substr(at, 40).c_str(), typed.exit_code,
+                     typed.err.empty() ? "" : (": " + typed.err).c_str());
         practice.send("quit");
         return 1;
       }
