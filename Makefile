@@ -15,7 +15,7 @@ INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 UPDATE_E2E_DIR ?= build-update-e2e
 
-.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-update devservice demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-road test-update devservice demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -31,7 +31,7 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-sanitize test-panel test-devservice test-update
+test: build test-native test-sanitize test-panel test-devservice test-road test-update
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -45,6 +45,12 @@ test-panel:
 
 test-devservice:
 	@if [ -f devservice/package.json ]; then npm --prefix devservice test --silent; fi
+
+# The real program's main job as a person does it: the shortcut pressed through XTest
+# puts each section into our practice program's and zenity's fields (ROAD_RUNS times).
+ROAD_RUNS ?= 1
+test-road:
+	@bash scripts/with-desktop-session.sh python3 tests/program/road_test.py $(BUILD_DIR) $(ROAD_RUNS)
 
 # Two releases made with scripts/release.sh; the older one installed for a user updates
 # itself from the newer one served on loopback (its build stays in $(UPDATE_E2E_DIR)).
@@ -86,6 +92,7 @@ bench: deps
 	@$(BENCH_DIR)/bin/quorvel_bench
 	@bash scripts/with-desktop-session.sh python3 bench/program_start.py $(BENCH_DIR)
 	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
+	@bash scripts/with-desktop-session.sh python3 bench/road_bench.py $(BENCH_DIR)
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
 
 # The headless native side built with clang under AddressSanitizer and

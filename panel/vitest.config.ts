@@ -5,7 +5,7 @@ import { pageConfig } from "./build-config.mjs";
 export default defineConfig({
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
   define: {
-    __QUORVEL_CONFIG__: JSON.stringify(pageConfig({})),
+    __QUORVEL_CONFIG__: JSON.stringify(JSON.stringify(pageConfig({}))),
     __QUORVEL_BUILD_ENV__: JSON.stringify("test"),
   },
   test: {

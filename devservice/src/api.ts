@@ -29,6 +29,17 @@ function uuidParam(value: string, name: string): string {
   return value.toLowerCase();
 }
 
+/** A path segment as a UUID; a malformed percent-escape is bad input like any other non-UUID. */
+function uuidSegment(segment: string, name: string): string {
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(segment);
+  } catch {
+    throw new HttpFailure(400, `${name} must be a UUID`, "bad_request");
+  }
+  return uuidParam(decoded, name);
+}
+
 function listItem(encounter: Encounter) {
   return {
     id: encounter.id,
@@ -66,13 +77,13 @@ export class NotesApi {
     if (path === "/search") return sendOk(response, this.search(scope, url.searchParams));
     const parts = path.split("/").slice(1);
     if (parts[0] === "transcriptions" && parts.length >= 2 && parts.length <= 4) {
-      const encounter = this.encounter(scope, uuidParam(decodeURIComponent(parts[1]!), "id"));
+      const encounter = this.encounter(scope, uuidSegment(parts[1]!, "id"));
       if (parts.length === 2) return sendOk(response, listItem(encounter));
       if (parts[2] === "soap-notes" && parts.length === 3) {
         return sendOk(response, { items: encounter.notes.map((note) => ({ id: note.id, isActive: note.isActive })) });
       }
       if (parts[2] === "soap-notes" && parts.length === 4) {
-        const noteId = uuidParam(decodeURIComponent(parts[3]!), "note id");
+        const noteId = uuidSegment(parts[3]!, "note id");
         const note = encounter.notes.find((n) => n.id === noteId);
         if (!note) throw new HttpFailure(404, "Note not found", "not_found");
         return sendOk(response, {

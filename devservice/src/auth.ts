@@ -68,15 +68,24 @@ export class AuthService {
   }
 
   async handle(request: IncomingMessage, response: ServerResponse, url: URL): Promise<void> {
+    try {
+      await this.route(request, response, url);
+    } catch (error: unknown) {
+      if (!(error instanceof HttpFailure)) throw error;
+      sendAuthError(response, error.status, error.code, error.message);
+    }
+  }
+
+  private async route(request: IncomingMessage, response: ServerResponse, url: URL): Promise<void> {
     const path = url.pathname.slice(AUTH_PREFIX.length);
     if (request.method === "GET" && path === "/authorize") return this.authorize(response, url);
     if (request.headers.apikey !== this.settings.anonKey) {
-      return fail(response, 401, "no_api_key", "Invalid API key");
+      return sendAuthError(response, 401, "no_api_key", "Invalid API key");
     }
     if (request.method === "POST" && path === "/token") return this.token(request, response, url);
     if (request.method === "GET" && path === "/user") {
       const user = this.userOf(request);
-      if (!user) return fail(response, 403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
+      if (!user) return sendAuthError(response, 403, "bad_jwt", "invalid JWT: unable to parse or verify signature");
       return sendJson(response, 200, userJson(user), API_VERSION);
     }
     if (request.method === "POST" && path === "/logout") {
@@ -87,7 +96,7 @@ export class AuthService {
       response.writeHead(204).end();
       return;
     }
-    fail(response, 404, "not_found", "Not found");
+    sendAuthError(response, 404, "not_found", "Not found");
   }
 
   private async token(request: IncomingMessage, response: ServerResponse, url: URL) {
@@ -98,7 +107,7 @@ export class AuthService {
         (u) => typeof body.email === "string" && u.email.toLowerCase() === body.email.toLowerCase(),
       );
       if (!user || body.password !== this.settings.password) {
-        return fail(response, 400, "invalid_credentials", "Invalid login credentials");
+        return sendAuthError(response, 400, "invalid_credentials", "Invalid login credentials");
       }
       return sendJson(response, 200, this.newSession(user), API_VERSION);
     }
@@ -106,9 +115,9 @@ export class AuthService {
       const entry = typeof body.refresh_token === "string" ? this.refreshTokens.get(body.refresh_token) : undefined;
       const session = entry ? this.sessions.get(entry.sessionId) : undefined;
       if (!entry || !session || session.revoked) {
-        return fail(response, 400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+        return sendAuthError(response, 400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
       }
-      if (entry.used) return fail(response, 400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+      if (entry.used) return sendAuthError(response, 400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
       entry.used = true;
       const user = this.data.users.find((u) => u.id === session.userId)!;
       return sendJson(response, 200, this.issue(user, session), API_VERSION);
@@ -118,12 +127,12 @@ export class AuthService {
       if (code) this.codes.delete(body.auth_code as string);
       const verifier = typeof body.code_verifier === "string" ? body.code_verifier : "";
       if (!code || code.expires < this.settings.now() || !challengeMatches(verifier, code.challenge, code.method)) {
-        return fail(response, 400, "flow_state_not_found", "invalid flow state, no valid flow state found");
+        return sendAuthError(response, 400, "flow_state_not_found", "invalid flow state, no valid flow state found");
       }
       const user = this.data.users.find((u) => u.id === code.userId)!;
       return sendJson(response, 200, this.newSession(user), API_VERSION);
     }
-    fail(response, 400, "unsupported_grant_type", "unsupported grant type");
+    sendAuthError(response, 400, "unsupported_grant_type", "unsupported grant type");
   }
 
   /** Stands in for the provider's page: signs in the provider account and sends the browser back with a code. */
@@ -133,16 +142,16 @@ export class AuthService {
     const method = url.searchParams.get("code_challenge_method") ?? "";
     const provider = url.searchParams.get("provider");
     if (!this.settings.redirects.includes(redirect)) {
-      return fail(response, 400, "validation_failed", "redirect_to is not an allowed sign-in link");
+      return sendAuthError(response, 400, "validation_failed", "redirect_to is not an allowed sign-in link");
     }
     if (provider !== "google" && provider !== "apple") {
-      return fail(response, 400, "validation_failed", "Unsupported provider: provider is not enabled");
+      return sendAuthError(response, 400, "validation_failed", "Unsupported provider: provider is not enabled");
     }
     if (challenge === "" || (method !== "s256" && method !== "plain")) {
-      return fail(response, 400, "validation_failed", "PKCE flow requires code_challenge and code_challenge_method");
+      return sendAuthError(response, 400, "validation_failed", "PKCE flow requires code_challenge and code_challenge_method");
     }
     const user = this.data.users.find((u) => u.email === this.settings.providerEmail);
-    if (!user) return fail(response, 500, "unexpected_failure", "The provider account does not exist");
+    if (!user) return sendAuthError(response, 500, "unexpected_failure", "The provider account does not exist");
     const code = opaqueToken();
     this.codes.set(code, { userId: user.id, challenge, method, expires: this.settings.now() + CODE_LIFETIME_MS });
     const target = new URL(redirect);
@@ -198,7 +207,8 @@ function userJson(user: User) {
   };
 }
 
-function fail(response: ServerResponse, status: number, code: string, message: string) {
+/** The sign-in protocol's error shape; its client reads `error_code` and `msg`, not the notes API's envelope. */
+export function sendAuthError(response: ServerResponse, status: number, code: string, message: string) {
   sendJson(response, status, { code, error_code: code, msg: message }, API_VERSION);
 }
 

@@ -162,6 +162,8 @@ function buildScope(scope: Scope, count: number, start: number, patientCount: nu
     ownerName,
   }));
   const encounters: Encounter[] = [];
+  // Counted over finished encounters only: their indices skip a whole residue class.
+  let finishedCount = 0;
   for (let i = 0; i < count; i++) {
     const patient = patients[i % patients.length]!;
     const visit = VISITS[i % VISITS.length]!;
@@ -176,7 +178,7 @@ function buildScope(scope: Scope, count: number, start: number, patientCount: nu
       if (i % 5 === 2) notes.push(withDischarge({ id: uuidFor(`${id}/note/old`), isActive: false, renderedMarkdown: "## Subjective\nDraft." }, "", 0));
       // One finished encounter whose only note was withdrawn.
       const onlyInactive = i === 10;
-      notes.push(withDischarge({ id: uuidFor(`${id}/note`), isActive: !onlyInactive, renderedMarkdown: markdown }, visit.discharge, i));
+      notes.push(withDischarge({ id: uuidFor(`${id}/note`), isActive: !onlyInactive, renderedMarkdown: markdown }, visit.discharge, finishedCount++));
     }
     encounters.push({
       id,

@@ -18,10 +18,13 @@ export function readBody(request: IncomingMessage): Promise<string> {
     const chunks: Buffer[] = [];
     let size = 0;
     request.on("data", (chunk: Buffer) => {
+      if (size > MAX_BODY_BYTES) return;
       size += chunk.length;
       if (size > MAX_BODY_BYTES) {
+        // The rest is read and dropped rather than the socket destroyed, so the
+        // client gets this answer instead of a reset.
+        chunks.length = 0;
         reject(new HttpFailure(413, "Request body too large", "payload_too_large"));
-        request.destroy();
         return;
       }
       chunks.push(chunk);

@@ -3,7 +3,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo, Socket } from "node:net";
 import { NotesApi, API_PREFIX, sendError } from "./api.js";
-import { AUTH_PREFIX, AuthService, type AuthSettings } from "./auth.js";
+import { AUTH_PREFIX, AuthService, sendAuthError, type AuthSettings } from "./auth.js";
 import { sampleData, type Dataset } from "./data.js";
 import { HttpFailure } from "./http.js";
 import { newSecret } from "./tokens.js";
@@ -11,6 +11,7 @@ import { newSecret } from "./tokens.js";
 export const DEFAULT_PORT = 8787;
 export const DEFAULT_ANON_KEY = "sb_publishable_standinservice00000000000000000";
 export const DEFAULT_PASSWORD = "quorvel-dev";
+const FAILURE_CODE = "unexpected_failure";
 
 export interface Faults {
   /** Answer requests whose path starts with this prefix (all when empty) with a fault. */
@@ -65,6 +66,13 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
       }),
   };
 
+  // Each route family answers errors in the shape its own client reads.
+  const sendFailure = (request: IncomingMessage, response: ServerResponse, status: number, message: string, code: string) => {
+    const path = new URL(request.url ?? "/", "http://stand-in").pathname;
+    if (path.startsWith(AUTH_PREFIX + "/")) return sendAuthError(response, status, code, message);
+    sendError(response, status, message, code);
+  };
+
   const handle = async (request: IncomingMessage, response: ServerResponse) => {
     const url = new URL(request.url ?? "/", "http://stand-in");
     const faults = service.faults;
@@ -74,7 +82,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
         request.socket.destroy();
         return;
       }
-      if (faults.kind === "500") return sendError(response, 500, "The stand-in was told to fail", "internal_error");
+      if (faults.kind === "500") return sendFailure(request, response, 500, "The stand-in was told to fail", FAILURE_CODE);
       response.writeHead(502, { "Content-Type": "text/html" }).end("<html><body>Bad gateway</body></html>");
       return;
     }
@@ -88,8 +96,8 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     handle(request, response)
       .catch((error: unknown) => {
         if (response.headersSent) return;
-        if (error instanceof HttpFailure) return sendError(response, error.status, error.message, error.code);
-        sendError(response, 500, "Unexpected failure", "internal_error");
+        if (error instanceof HttpFailure) return sendFailure(request, response, error.status, error.message, error.code);
+        sendFailure(request, response, 500, "Unexpected failure", FAILURE_CODE);
         options.log?.(`stand-in: ${error instanceof Error ? error.message : String(error)}`);
       })
       .finally(() => {

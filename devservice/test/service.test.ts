@@ -103,6 +103,20 @@ describe("sign-in endpoints", () => {
     }
   });
 
+  it("answers its errors in the sign-in protocol's own shape, never the notes API's envelope", async () => {
+    const tooLarge = await authPost("/token?grant_type=password", { email: "ada@clinic.test", password: "x".repeat(70 * 1024) });
+    assert.deepEqual([tooLarge.status, tooLarge.body.code, tooLarge.body.msg], [413, "payload_too_large", "Request body too large"]);
+    const malformed = await authPost("/token?grant_type=password", "{not json");
+    assert.deepEqual([malformed.status, malformed.body.code, malformed.body.ok], [400, "bad_json", undefined]);
+    try {
+      service.faults = { kind: "500", path: "/auth/v1/token" };
+      const failed = await authPost("/token?grant_type=password", { email: "ada@clinic.test", password: DEFAULT_PASSWORD });
+      assert.deepEqual([failed.status, failed.body.error_code, typeof failed.body.msg, failed.body.ok], [500, "unexpected_failure", "string", undefined]);
+    } finally {
+      service.faults = {};
+    }
+  });
+
   it("logout ends the session", async () => {
     const session = await signIn("ben@clinic.test");
     const out = await call("/auth/v1/logout?scope=local", {
@@ -172,6 +186,23 @@ describe("notes API", () => {
     assert.equal(withoutActive.length, 1);
   });
 
+  it("carries the discharge text in every form the panel reads, the empty own field next to a block included", async () => {
+    const ada = (await signIn()).access_token;
+    const forms = new Set<string>();
+    for (const item of (await api("/transcriptions?pageSize=100", ada, RIVERSIDE)).body.data.items) {
+      if (!item.hasSoapNote) continue;
+      const notes = (await api(`/transcriptions/${item.id}/soap-notes`, ada, RIVERSIDE)).body.data.items;
+      const active = notes.find((n: any) => n.isActive);
+      const note = (await api(`/transcriptions/${item.id}/soap-notes/${active.id}`, ada, RIVERSIDE)).body.data;
+      const block = note.contentBlocks.some((b: any) => b.type === "discharge_notes" && b.content !== "");
+      if (note.dischargeMarkdown === "" && block) forms.add("empty own field beside a block");
+      else if (note.dischargeMarkdown) forms.add("own field");
+      else if (block) forms.add("block");
+      else if (note.structuredSoapJson.dischargeNotes) forms.add("structured");
+    }
+    assert.deepEqual([...forms].sort(), ["block", "empty own field beside a block", "own field", "structured"]);
+  });
+
   it("searches patients and notes within the practice", async () => {
     const ada = (await signIn()).access_token;
     const found = (await api("/search?q=biscuit", ada, RIVERSIDE)).body.data;
@@ -183,8 +214,11 @@ describe("notes API", () => {
 
   it("answers bad input with the envelope's error", async () => {
     const ada = (await signIn()).access_token;
+    const known = (await api("/transcriptions", ada, RIVERSIDE)).body.data.items[0].id;
     const cases: [string, number, string][] = [
       ["/transcriptions/not-a-uuid", 400, "id must be a UUID"],
+      ["/transcriptions/%E0%A4%A", 400, "id must be a UUID"],
+      [`/transcriptions/${known}/soap-notes/%zz`, 400, "note id must be a UUID"],
       ["/transcriptions?page=0", 400, "page must be a positive integer"],
       ["/transcriptions?patientId=../../x", 400, "patientId must be a UUID"],
       [`/search?q=${"a".repeat(201)}`, 400, "q must be at most 200 characters"],
@@ -196,8 +230,6 @@ describe("notes API", () => {
     }
     const badPractice = await api("/transcriptions", ada, "riverside");
     assert.equal(badPractice.status, 400);
-    const malformed = await authPost("/token?grant_type=password", "{not json");
-    assert.deepEqual([malformed.status, malformed.body.ok], [400, false]);
     const unknown = await call("/elsewhere");
     assert.deepEqual([unknown.status, unknown.body.ok], [404, false]);
   });

@@ -9,7 +9,8 @@ import { startDevService, type DevService } from "../../devservice/src/server";
 import { pageConfig } from "../build-config.mjs";
 import { callsOf, emit, openPage, screenshotDir, startHarness, type Harness } from "./harness";
 
-const config = pageConfig() as { apiBase: string; supabaseUrl: string };
+// The values the test build that the harness serves was made with.
+const config = pageConfig({ QUORVEL_BUILD_ENV: "test" }) as { apiBase: string; supabaseUrl: string };
 const PASSWORD = "quorvel-dev";
 
 let harness: Harness;
@@ -148,7 +149,9 @@ describe("signing in against the stand-in web service", () => {
     await page.getByRole("button", { name: "Continue with Google" }).click();
     await page.getByText("Finish signing in in your browser, then come back here.").waitFor();
     expect(await page.getByRole("button", { name: "Continue with Apple" }).isDisabled()).toBe(true);
-    expect(await page.getByRole("button", { name: "Sign in" }).isDisabled()).toBe(true);
+    for (const name of ["Signing in…", "Join now", "Learn more", "Docs"]) {
+      expect(await page.getByRole("button", { name }).isDisabled()).toBe(true);
+    }
     await shot(page, "account-browser-pending");
     await expect.poll(() => link).toMatch(/^quorvel:\/\/auth\/callback\?code=/);
 
@@ -166,6 +169,7 @@ describe("signing in against the stand-in web service", () => {
     await page.getByRole("button", { name: "Cancel" }).click();
     await page.getByText("Sign-in was cancelled").waitFor();
     expect(await page.getByRole("button", { name: "Continue with Google" }).isEnabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "Sign in", exact: true }).isEnabled()).toBe(true);
   });
 
   it("a session revoked on the server signs the user out with the toast", async () => {

@@ -1,6 +1,7 @@
-// The browser harness shared by the end-to-end tests: serves dist/ under the
-// page's content security policy and opens pages in Debian's Chromium, with the
-// native side played by the in-memory bridge that each test sets up.
+// The browser harness shared by the end-to-end tests: serves dist/ (the test build,
+// the only one with the in-memory bridge) under the page's content security policy
+// and opens pages in Debian's Chromium, with the native side played by the in-memory
+// bridge that each test sets up.
 import { readFileSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
@@ -23,6 +24,7 @@ const FILES: Record<string, string> = {
   "/index.html": "index.html",
   "/panel.css": "panel.css",
   "/panel.js": "panel.js",
+  "/auth-client.js": "auth-client.js",
 };
 const TYPES: Record<string, string> = {
   html: "text/html; charset=utf-8",

@@ -1,13 +1,13 @@
 // Benchmarks of the page: `sections` on a 100,000-character note and on hostile
-// shapes, the notes data served from memory, the size of the built panel.js
-// (minified and gzipped), and the notes list and note view timed in Chromium and
-// in WebKitGTK.
+// shapes, the notes data served from memory, the size of the prod page's scripts
+// (minified and gzipped, with what each module adds), its launch with a saved session,
+// and the notes list and note view timed in Chromium and in WebKitGTK.
 import { build } from "esbuild";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { gzipSync } from "node:zlib";
+import { pageWeight, savedSessionStart } from "../bench/page.bench.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const meta = join(root, "build-meta");
@@ -31,14 +31,27 @@ for (const name of screensOnly ? [] : ["sections", "data"]) {
   await import(pathToFileURL(benchFile).href);
 }
 
-const script = join(root, "dist", "panel.js");
+// The prod page, built with stand-in values for the addresses a release sets (a prod
+// build refuses the table's placeholders); the values do not change its size.
+const prodDir = join(meta, "prod", "page");
+if (!screensOnly) {
+  execFileSync(process.execPath, [join(root, "scripts", "build.mjs"), "--outdir", prodDir], {
+    stdio: "inherit",
+    env: {
+      ...process.env,
+      QUORVEL_BUILD_ENV: "prod",
+      QUORVEL_WEB_APP_BASE_URL: "https://app.vetnotes.test",
+      QUORVEL_BACKEND_URL: "https://auth.vetnotes.test",
+      QUORVEL_BACKEND_PUBLIC_KEY: "sb_publishable_0123456789abcdefghijklmnopqrstuv",
+      QUORVEL_UPDATE_MANIFEST_URL: "https://updates.vetnotes.test/linux/latest.json",
+      QUORVEL_DOCS_URL: "https://docs.vetnotes.test",
+      QUORVEL_PRODUCT_URL: "https://vetnotes.test",
+    },
+  });
+  for (const line of pageWeight(prodDir, join(meta, "prod", "page-meta", "page-metafile.json")).lines) console.log(line);
+}
+// The screens below are styled with the dev page's style sheet.
 execFileSync(process.execPath, [join(root, "scripts", "build.mjs")], { stdio: "inherit" });
-const bytes = readFileSync(script);
-const gzipped = gzipSync(bytes, { level: 9 }).length;
-console.log(
-  `panel.js: ${(bytes.length / 1024).toFixed(1)} KiB minified (${bytes.length} bytes), ` +
-    `${(gzipped / 1024).toFixed(1)} KiB gzipped (${gzipped} bytes)`,
-);
 
 // The screens, timed in Chromium and in WebKitGTK (the program's web view): search
 // keystrokes over 500 encounters, and a cached note opened to its first laid-out rows.
@@ -87,6 +100,9 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu"],
 });
 try {
+  const csp = readFileSync(join(root, "content-security-policy.txt"), "utf8").trim();
+  if (!screensOnly) for (const line of await savedSessionStart(browser, prodDir, csp)) console.log(line);
+
   const page = await browser.newPage({ viewport: { width: 380, height: 640 } });
   await page.goto(pathToFileURL(screensPage).href);
   await page.waitForFunction(() => window.__benchResult !== undefined, null, { timeout: 120_000 });

@@ -13,7 +13,9 @@ export interface PageConfig {
   productUrl: string;
 }
 
-declare const __QUORVEL_CONFIG__: PageConfig;
+// The record's JSON text: a text constant is written in place, where an object would
+// be a module of its own that the build shares between the page's files.
+declare const __QUORVEL_CONFIG__: string;
 
-export const config: PageConfig = __QUORVEL_CONFIG__;
+export const config: PageConfig = JSON.parse(__QUORVEL_CONFIG__) as PageConfig;
 

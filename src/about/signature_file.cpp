@@ -10,15 +10,7 @@ platform::SignatureCheck invalid() { return {platform::TrustVerdict::Invalid, {}
 }  // namespace
 
 std::string signer_of(std::string_view trusted_comment) {
-  constexpr std::string_view kField = "signer:";
-  while (!trusted_comment.empty()) {
-    const auto end = trusted_comment.find('\t');
-    const std::string_view field = trusted_comment.substr(0, end);
-    if (field.starts_with(kField)) return std::string(field.substr(kField.size()));
-    if (end == std::string_view::npos) break;
-    trusted_comment.remove_prefix(end + 1);
-  }
-  return "";
+  return updater::trusted_comment_field(trusted_comment, "signer").value_or("");
 }
 
 platform::SignatureCheck check_signature_file(platform::System& system, const std::filesystem::path& executable,

@@ -1,51 +1,20 @@
 #include "app/sign_in_link.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "app/build_config.h"
+#include "common/url.h"
 
 namespace quorvel::app {
-namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-using UrlText = std::unique_ptr<char, TextDeleter>;
-
-std::optional<std::string> part(CURLU* url, CURLUPart which) {
-  char* text = nullptr;
-  if (curl_url_get(url, which, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
-  return std::string(UrlText(text).get());
-}
-
-}  // namespace
-
-std::optional<std::string> sign_in_link(std::string_view url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-  if (!parsed) return std::nullopt;
-  // Spaces are taken and written as %20, as a browser's URL parser would.
-  std::string text;
-  for (const char c : url) {
-    if (c == ' ') {
-      text += "%20";
-    } else {
-      text += c;
-    }
-  }
-  const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
-  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), flags) != CURLUE_OK) return std::nullopt;
-  // The parser lower-cases the scheme but keeps the host as written: "AUTH" is not ours.
-  if (part(parsed.get(), CURLUPART_SCHEME) != build::kScheme) return std::nullopt;
-  if (part(parsed.get(), CURLUPART_HOST) != "auth") return std::nullopt;
-  std::string path = part(parsed.get(), CURLUPART_PATH).value_or("");
-  while (!path.empty() && path.back() == '/') path.pop_back();
+std::optional<std::string> sign_in_link(std::string_view text) {
+  auto url = url::parse(text);
+  if (!url) return std::nullopt;
+  // The host as written: "AUTH", "%61uth" and the empty host of "quorvel:///auth/callback"
+  // are not ours.
+  if (url->scheme != build::kScheme || url->host != "auth") return std::nullopt;
+  std::string_view path = url->path;
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   if (path != "/callback") return std::nullopt;
-  return part(parsed.get(), CURLUPART_URL);
+  return std::move(url->href);
 }
 
 std::vector<std::string> sign_in_links(const std::vector<std::string>& arguments) {

@@ -9,9 +9,10 @@
 
 namespace quorvel::app {
 
-// The link in its normal URL form when it is a sign-in link: scheme quorvel (any case),
-// host exactly "auth", path "/callback" once every trailing "/" is gone. Nullopt for
-// anything else, including text that does not parse as a URL.
+// The link in its normal URL form (url::parse) when it is a sign-in link: scheme quorvel
+// (any case), host exactly "auth" as written, path exactly "/callback" as written once
+// every trailing "/" is gone. Nullopt for anything else, including text that does not
+// parse as a URL.
 std::optional<std::string> sign_in_link(std::string_view url);
 
 // The sign-in links among a second launch's arguments, in order.

@@ -44,8 +44,39 @@ void Registry::dispatch(std::string_view name, const Json& args, Reply reply) {
     reply(run_guarded(command_name, command.handler, args));
     return;
   }
-  runtime_.spawn([command_name, handler = command.handler, args, reply = std::move(reply)] {
+  auto task = [command_name, handler = command.handler, args, reply = std::move(reply)] {
     reply(run_guarded(command_name, handler, args));
+  };
+  if (command.runs_on == RunsOn::AsyncInOrder) {
+    run_in_order(std::move(task));
+    return;
+  }
+  runtime_.spawn(std::move(task));
+}
+
+void Registry::run_in_order(std::function<void()> task) {
+  bool start = false;
+  {
+    std::lock_guard lock(in_order_->mutex);
+    in_order_->waiting.push_back(std::move(task));
+    start = !in_order_->draining;
+    in_order_->draining = true;
+  }
+  if (!start) return;
+  runtime_.spawn([queue = in_order_] {
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(queue->mutex);
+        if (queue->waiting.empty()) {
+          queue->draining = false;
+          return;
+        }
+        next = std::move(queue->waiting.front());
+        queue->waiting.pop_front();
+      }
+      next();
+    }
   });
 }
 

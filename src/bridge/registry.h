@@ -3,8 +3,11 @@
 // any handler runs, runs UI-thread commands at once and async ones on the runtime, and
 // turns every failure, thrown or returned, into one plain-English error string.
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,9 @@
 
 namespace quorvel::bridge {
 
-enum class RunsOn { UiThread, Async };
+// AsyncInOrder: off the UI thread like Async, but one at a time in arrival order, for
+// commands whose order matters and that may wait (the session vault on the keyring).
+enum class RunsOn { UiThread, Async, AsyncInOrder };
 
 using Answer = Result<Json>;
 // Receives the validated arguments object.
@@ -44,9 +49,18 @@ class Registry {
   };
 
   static Answer run_guarded(const std::string& name, const Handler& handler, const Json& args);
+  void run_in_order(std::function<void()> task);
+
+  // AsyncInOrder calls waiting their turn; one runtime task drains them.
+  struct InOrder {
+    std::mutex mutex;
+    std::deque<std::function<void()>> waiting;
+    bool draining = false;
+  };
 
   AsyncRuntime& runtime_;
   std::map<std::string, Command, std::less<>> commands_;
+  std::shared_ptr<InOrder> in_order_ = std::make_shared<InOrder>();
 };
 
 }  // namespace quorvel::bridge

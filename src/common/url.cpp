@@ -49,12 +49,13 @@ std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flag
   return std::nullopt;
 }
 
-enum class Component { Path, Query, Fragment };
+enum class Component { Host, Path, Query, Fragment };
 
 // The characters the URL standard percent-encodes in each component besides controls,
 // spaces and non-ASCII bytes.
 bool must_encode(Component component, char c) {
   switch (component) {
+    case Component::Host: return false;
     case Component::Path:
       return c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
     case Component::Query: return c == '"' || c == '<' || c == '>' || c == '\'';
@@ -80,6 +81,30 @@ std::string percent_encode(std::string_view text, Component component) {
   return out;
 }
 
+// The URL standard's special schemes; every other scheme has an opaque host.
+bool is_special(std::string_view scheme) {
+  for (const std::string_view special : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    if (scheme == special) return true;
+  }
+  return false;
+}
+
+// What stands between "scheme://" and the path in `text` (already stripped), or nullopt
+// when the URL has no "//" after its scheme.
+std::optional<std::string_view> written_authority(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.substr(colon + 1, 2) != "//") return std::nullopt;
+  const std::string_view rest = text.substr(colon + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+// The host inside an authority, without user information and port.
+std::string_view written_host(std::string_view authority) {
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
 }  // namespace
 
 Result<std::string> ascii_host(std::string_view host) {
@@ -99,9 +124,22 @@ Result<std::string> ascii_host(std::string_view host) {
 Result<Url> parse(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return fail(kUrlHasNul);
   const std::string stripped = strip_like_a_browser(text);
+  // An opaque host is taken as written: libcurl would percent-decode it ("%61uth" is not
+  // "auth"), and it reads "x:///auth/p" as host "auth" where the URL has an empty host and
+  // the path "/auth/p"; a stand-in host lets libcurl parse the rest.
+  const auto authority = written_authority(stripped);
+  std::optional<std::string> opaque_host;
+  std::string parsed_text = stripped;
+  if (authority) {
+    const std::string scheme = ascii::lowered(std::string_view(stripped).substr(0, stripped.find(':')));
+    if (!is_special(scheme)) {
+      opaque_host = std::string(written_host(*authority));
+      if (authority->empty()) parsed_text.insert(stripped.find(':') + 3, "empty.invalid");
+    }
+  }
   UrlHandle handle(curl_url());
   if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
-  if (const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, stripped.c_str(), kParseFlags)) {
+  if (const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, parsed_text.c_str(), kParseFlags)) {
     return fail(curl_url_strerror(code));
   }
 
@@ -118,7 +156,9 @@ Result<Url> parse(std::string_view text) {
   if (failure) return fail(*failure);
   url.has_credentials = (user && !user->empty()) || (password && !password->empty());
 
-  if (host) {
+  if (opaque_host) {
+    url.host = percent_encode(*opaque_host, Component::Host);
+  } else if (host) {
     auto converted = ascii_host(*host);
     if (!converted) return fail(converted.error());
     url.host = std::move(*converted);
@@ -129,7 +169,7 @@ Result<Url> parse(std::string_view text) {
 
   // Reassembled from the normalised parts: credentials stay only as given.
   url.href = url.scheme + ":";
-  if (host) {
+  if (host || opaque_host) {
     url.href += "//";
     if (user && !user->empty()) {
       url.href += *user;

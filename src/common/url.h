@@ -15,7 +15,12 @@ namespace quorvel::url {
 struct Url {
   std::string href;  // the whole normalised URL
   std::string scheme;  // lower case
-  std::string host;    // lower case, ASCII (punycode); empty when the URL has none
+  // For http, https, ws, wss, ftp and file: lower case, ASCII (punycode), percent-escapes
+  // decoded. For any other scheme the host is opaque, as browsers keep it: exactly as
+  // written (letter case and percent-escapes kept; bytes outside ASCII percent-encoded).
+  // Empty when the URL has none or an empty one ("quorvel:///auth/callback" has an empty
+  // host and the path "/auth/callback").
+  std::string host;
   std::optional<std::string> port;  // only when not the scheme's default
   std::string path;                 // percent-encoded, dot segments resolved
   std::optional<std::string> query;     // without '?', percent-encoded

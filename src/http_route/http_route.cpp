@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/ascii.h"
+#include "http_route/forbidden_headers.h"
 
 namespace quorvel::http_route {
 namespace {
@@ -32,6 +33,7 @@ Result<Json> fetch(const Exchange& exchange, const AllowList& allowed, const Jso
   request.url = url;
   for (const auto& [name, value] : args.at("headers").items()) {
     if (!value.is_string()) return fail("the header " + name + " must be text");
+    if (is_forbidden_request_header(name)) return fail("the page may not set the header " + name);
     request.headers.emplace_back(name, value.get<std::string>());
   }
   const Json& body = args.at("body");

@@ -3,7 +3,8 @@
 // ({method, url, headers, body}); the allow list is checked before any connection and for
 // every redirect, the request goes out through the program's one HTTPS client on the async
 // runtime (TLS verified, no cookies, a time-out, a size cap), and the answer is
-// {status, headers, body}.
+// {status, headers, body}. Headers a browser's fetch forbids (forbidden_headers.h) are
+// refused before anything is sent.
 
 #include <cstdint>
 #include <functional>

@@ -37,6 +37,7 @@ ElementFacts read_element_facts(platform::Desktop& desktop, platform::Automation
   facts.keyboard_focusable = element.is_keyboard_focusable().value_or(false);
   if (auto name = element.name(); name && !name->empty()) facts.name = std::move(*name);
   facts.native_window = element.native_window().value_or(0);
+  facts.multi_line = element.is_multi_line();
   if (facts.native_window != 0) {
     facts.native_class = desktop.class_name(facts.native_window).value_or("");
     facts.native_style = static_cast<std::uint32_t>(desktop.window_style(facts.native_window));

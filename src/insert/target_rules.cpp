@@ -123,8 +123,8 @@ ElementClassification classify_element(const WindowContext& window, const Elemen
     target.target_class = TargetClass::Field;
     out.read_method = read_method_of(facts);
     target.readable = out.read_method != ReadMethod::None;
-    target.multi_line =
-        is_edit_class(facts.native_class) ? (facts.native_style & kEditStyleMultiLine) != 0 : true;
+    target.multi_line = is_edit_class(facts.native_class) ? (facts.native_style & kEditStyleMultiLine) != 0
+                                                          : facts.multi_line.value_or(true);
     out.keeps_element = true;
   }
   return out;

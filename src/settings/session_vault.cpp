@@ -1,5 +1,6 @@
 #include "settings/session_vault.h"
 
+#include "common/trace.h"
 #include "common/utf8.h"
 
 namespace quorvel::settings {
@@ -12,7 +13,12 @@ std::filesystem::path SessionVault::default_path(platform::System& system) {
 }
 
 std::optional<std::string> SessionVault::get() {
-  const auto blob = system_.read_file(file_);
+  const auto read = system_.read_own_file(file_);
+  if (!read) {
+    trace("session vault: " + file_.filename().string() + " not used: " + read.error());
+    return std::nullopt;
+  }
+  const std::optional<std::string>& blob = *read;
   if (!blob) return std::nullopt;
   auto text = system_.vault_unprotect(*blob, kSessionEntropy);
   if (!text || !utf8::is_valid(*text)) return std::nullopt;

@@ -38,12 +38,14 @@ void register_settings_commands(bridge::Registry& registry, app::Services& servi
                  return Json(nullptr);
                });
 
-  registry.add("session_get", RunsOn::UiThread, {}, [&vault](const Json&) -> Answer {
+  // The vault may wait on the user's keyring (locked, its unlock prompt unanswered): never
+  // on the UI thread, and in the order they came.
+  registry.add("session_get", RunsOn::AsyncInOrder, {}, [&vault](const Json&) -> Answer {
     auto session = vault.get();
     return session ? Json(std::move(*session)) : Json(nullptr);
   });
 
-  registry.add("session_set", RunsOn::UiThread, {bridge::string_arg("value")},
+  registry.add("session_set", RunsOn::AsyncInOrder, {bridge::string_arg("value")},
                [&vault](const Json& args) -> Answer {
                  if (Status saved = vault.set(args["value"].get_ref<const std::string&>()); !saved) {
                    return fail(saved.error());
@@ -51,7 +53,7 @@ void register_settings_commands(bridge::Registry& registry, app::Services& servi
                  return Json(nullptr);
                });
 
-  registry.add("session_delete", RunsOn::UiThread, {}, [&vault](const Json&) -> Answer {
+  registry.add("session_delete", RunsOn::AsyncInOrder, {}, [&vault](const Json&) -> Answer {
     if (Status removed = vault.remove(); !removed) return fail(removed.error());
     return Json(nullptr);
   });

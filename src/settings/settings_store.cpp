@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "common/trace.h"
 #include "settings/settings_file.h"
 
 namespace quorvel::settings {
@@ -25,16 +26,18 @@ std::filesystem::path SettingsStore::invalid_copy_path(const std::filesystem::pa
 
 namespace {
 
-// A regular file that read_file refuses for its size. Nothing else read_file refuses (a
-// FIFO, a device, a folder) holds settings worth keeping.
-bool too_large_to_read(const std::filesystem::path& file) {
+// Only a regular file that could not be read holds settings worth keeping aside; a FIFO,
+// a device or a folder at the name does not.
+bool holds_regular_file(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return false;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  return !error && size > platform::kMaxFileBytes;
+  return std::filesystem::is_regular_file(file, error);
 }
 
 }  // namespace
+
+bool SettingsStore::still_unreadable() const {
+  return holds_regular_file(file_) && !system_.read_own_file(file_);
+}
 
 Status SettingsStore::keep_invalid_original() {
   // Anything already at a name (an older copy, a folder, a link) is left alone.
@@ -52,10 +55,16 @@ Status SettingsStore::keep_invalid_original() {
 }
 
 void SettingsStore::load() {
-  const std::optional<std::string> bytes = system_.read_file(file_);
+  const auto read = system_.read_own_file(file_);
+  std::optional<std::string> bytes;
+  if (read) {
+    bytes = *read;
+  } else {
+    trace("settings: " + file_.filename().string() + " not used: " + read.error() + "; the defaults apply");
+  }
   std::optional<Settings> loaded;
   if (bytes) loaded = parse_settings_file(*bytes);
-  const bool oversized = !bytes && too_large_to_read(file_);
+  const bool unread = !read && holds_regular_file(file_);
   std::lock_guard lock(mutex_);
   settings_ = loaded ? std::move(*loaded) : Settings{};
   if (bytes && !loaded) {
@@ -63,7 +72,7 @@ void SettingsStore::load() {
   } else {
     invalid_original_.reset();
   }
-  oversized_original_ = oversized;
+  unread_original_ = unread;
 }
 
 Settings SettingsStore::snapshot() const {
@@ -80,13 +89,13 @@ bool SettingsStore::poisoned() const {
 Status SettingsStore::write_locked(const Settings& next) {
   auto bytes = serialise_settings(next);
   if (!bytes) return fail(bytes.error());
-  // Another process of ours may have kept the oversized file aside since the load.
-  if (oversized_original_ && !too_large_to_read(file_)) oversized_original_ = false;
-  if (invalid_original_ || oversized_original_) {
+  // Another process of ours may have kept the unread file aside since the load.
+  if (unread_original_ && !still_unreadable()) unread_original_ = false;
+  if (invalid_original_ || unread_original_) {
     // The user's unreadable file would be lost by the rewrite: keep it beside the new one.
     if (Status kept = keep_invalid_original(); !kept) return kept;
     invalid_original_.reset();
-    oversized_original_ = false;
+    unread_original_ = false;
   }
   return system_.atomic_replace(file_, *bytes);
 }

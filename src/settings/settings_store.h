@@ -31,9 +31,11 @@ class SettingsStore {
                                                  int attempt = 1);
 
   // Reads the file once, at start-up. A missing, unreadable or invalid file gives the
-  // defaults, silently; loading never writes. An invalid file's bytes are remembered so
-  // the first change can keep them aside (settings.invalid.json) instead of destroying them;
-  // a file too large to read (past kMaxFileBytes) is moved there whole at the first change.
+  // defaults; loading never writes. An invalid file's bytes are remembered so the first
+  // change can keep them aside (settings.invalid.json) instead of destroying them; a regular
+  // file that could not be read (past kMaxFileBytes, or in a folder or of an owner that is
+  // not the user's alone: System::read_own_file) is moved there whole at the first change,
+  // and the QUORVEL_LOG trace says why it was not used.
   void load();
 
   // A copy of the record; the defaults while the lock is poisoned.
@@ -51,6 +53,7 @@ class SettingsStore {
  private:
   Status write_locked(const Settings& next);
   Status keep_invalid_original();
+  bool still_unreadable() const;
 
   platform::System& system_;
   const std::filesystem::path file_;
@@ -59,8 +62,9 @@ class SettingsStore {
   Settings settings_;
   // The bytes of an invalid file found at load, until they are safely kept aside.
   std::optional<std::string> invalid_original_;
-  // The file found at load was too large to read; it is moved aside, not copied.
-  bool oversized_original_ = false;
+  // The file found at load was a regular file that could not be read (too large, or not
+  // the user's alone); it is moved aside, not copied.
+  bool unread_original_ = false;
 };
 
 }  // namespace quorvel::settings

@@ -78,6 +78,19 @@ std::string key_id_text(const KeyId& id) {
   return text;
 }
 
+std::optional<std::string> trusted_comment_field(std::string_view trusted_comment, std::string_view name) {
+  while (!trusted_comment.empty()) {
+    const auto end = trusted_comment.find('\t');
+    const std::string_view field = trusted_comment.substr(0, end);
+    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':') {
+      return std::string(field.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    trusted_comment.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
 Result<PublicKey> parse_public_key(std::string_view text) {
   const auto lines = lines_of(text);
   std::string_view key_line;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,8 +55,13 @@ Result<Verified> verify_file(const PublicKey& key, const Signature& signature, c
 
 std::string key_id_text(const KeyId& id);
 
+// The value of a "name:value" field of a trusted comment (fields are separated by tabs,
+// "signer:Quorvel Releases<TAB>version:1.2.0"); nullopt when there is none.
+std::optional<std::string> trusted_comment_field(std::string_view trusted_comment, std::string_view name);
+
 inline constexpr const char* kKeyIdMismatchMessage = "The signature was made with another key";
 inline constexpr const char* kBadSignatureMessage = "The signature does not match";
 inline constexpr const char* kBadTrustedCommentMessage = "The signature's trusted comment does not match";
+inline constexpr const char* kUnversionedSignatureMessage = "The release's signature names no version";
 
 }  // namespace quorvel::updater

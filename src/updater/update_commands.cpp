@@ -9,8 +9,9 @@ void register_update_commands(bridge::Registry& registry, Updater& updater) {
   });
 
   // Answers false when nothing is pending; otherwise the program restarts and no answer
-  // arrives (a desktop whose restart returns, the fake one, answers true).
-  registry.add("restart_to_update", bridge::RunsOn::UiThread, {}, [&updater](const Json&) -> bridge::Answer {
+  // arrives (a desktop whose restart returns, the fake one, answers true). Unpacking the
+  // release takes its time: never on the UI thread.
+  registry.add("restart_to_update", bridge::RunsOn::Async, {}, [&updater](const Json&) -> bridge::Answer {
     return Json(updater.restart_to_update());
   });
 }

@@ -75,7 +75,7 @@ Result<Updater::Fetched> Updater::fetch_release() {
   return Fetched{std::move(*release), newer};
 }
 
-Result<std::string> Updater::download(const ReleaseDownload& download) {
+Result<PackageFile> Updater::download(const ReleaseDownload& download, const std::string& version) {
   if (!links_.system) return fail("This desktop cannot keep a download");
   auto key = parse_encoded_public_key(links_.config.public_key);
   if (!key) return fail(key.error());
@@ -87,17 +87,20 @@ Result<std::string> Updater::download(const ReleaseDownload& download) {
   request.url = download.url;
   request.limits = links_.download_limits;
   request.stop = stop_.get_token();
+  PackageFile package(*links_.system, file);  // removed on every way out but success
   auto answer = links_.https->download(request, file);
   if (!answer) return fail(answer.error());
   if (answer->status < 200 || answer->status > 299) {
     return fail("The update server answered " + std::to_string(answer->status));
   }
-  auto package = links_.system->read_file(file);
-  (void)links_.system->delete_file(file);
-  if (!package) return fail("The downloaded release could not be read back");
-  auto verified = verify(*key, *signature, *package);
+  auto verified = verify_file(*key, *signature, file);
   if (!verified) return fail(verified.error());
-  return std::move(*package);
+  const auto signed_version = trusted_comment_field(verified->trusted_comment, "version");
+  if (!signed_version) return fail(kUnversionedSignatureMessage);
+  if (*signed_version != version) {
+    return fail("The signed release is version " + *signed_version + ", not the offered " + version);
+  }
+  return package;
 }
 
 UpdateStatus Updater::check(bool auto_install) {
@@ -118,9 +121,9 @@ UpdateStatus Updater::check(bool auto_install) {
 
   Release& release = fetched->release;
   emit({UpdateState::Downloading, release.version});
-  Result<std::string> package =
-      release.download ? download(*release.download)
-                       : Result<std::string>(fail("The update manifest has no entry for this platform"));
+  Result<PackageFile> package =
+      release.download ? download(*release.download, release.version)
+                       : Result<PackageFile>(fail("The update manifest has no entry for this platform"));
   if (!package) {
     trace("update download failed: " + package.error());
     emit({UpdateState::Error, std::nullopt});
@@ -131,9 +134,10 @@ UpdateStatus Updater::check(bool auto_install) {
   const bool required = update.release.minimum_version &&
                         version_below(links_.config.running_version, *update.release.minimum_version);
   if (auto_install || required) {
-    install_now(update, false);
+    const std::string version = update.release.version;
+    install_now(std::move(update));
     // Only a desktop whose restart returns (the fake one) gets here.
-    return {UpdateState::Ready, update.release.version};
+    return {UpdateState::Ready, version};
   }
   const std::string version = update.release.version;
   // A poisoned lock keeps nothing, but the release is still reported ready.
@@ -145,7 +149,7 @@ UpdateStatus Updater::check(bool auto_install) {
 bool Updater::restart_to_update() {
   auto update = pending_.take();
   if (!update) return false;
-  install_now(*update, true);
+  install_now(std::move(*update));
   return true;
 }
 
@@ -175,14 +179,12 @@ void Updater::run_cleanup_from_worker() {
   }
 }
 
-void Updater::install_now(const DownloadedRelease& update, bool on_ui_thread) {
-  if (on_ui_thread) {
-    if (links_.shutdown_cleanup) links_.shutdown_cleanup();
-  } else {
-    run_cleanup_from_worker();
-  }
-  const Status installed = links_.installation->install(update.package, update.release.version);
+void Updater::install_now(DownloadedRelease update) {
+  run_cleanup_from_worker();
+  const Status installed = links_.installation->install(update.package.path(), update.release.version);
   if (!installed) trace("update install failed: " + installed.error());
+  // The restart does not return: nothing else would remove the package.
+  update.package.remove();
   // Restart whether or not it worked: the cleanup has already run, and the program that
   // starts is whichever version is installed now.
   links_.installation->restart(!installed.ok());

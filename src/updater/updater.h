@@ -3,9 +3,16 @@
 // under its own lock, installing with the shutdown cleanup first and restarting, and the
 // daily loop. Every step a check reaches is told to the page as `update-status`.
 //
-// Threads: check() runs on the async runtime (the loop's and a command's may overlap; both
-// may download). restart_to_update() runs on the UI thread. The pending update is the only
-// shared state; its lock is held only to store or take it.
+// Threads: check() and restart_to_update() run on the async runtime (the loop's check and
+// a command's may overlap; both may download); installing unpacks a release, which must
+// never hold the UI thread, so the shutdown cleanup is handed to the UI thread and waited
+// for. The pending update is the only shared state; its lock is held only to store or
+// take it.
+//
+// A release is tied to the manifest by its signature: the trusted comment must name the
+// version the manifest offers ("version:1.2.0"), or anyone serving the manifest could
+// offer an older signed release as a newer one. Packages are verified and unpacked as a
+// file, never read into memory whole.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +23,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "bridge/async_runtime.h"
 #include "bridge/events.h"
@@ -38,10 +46,38 @@ struct UpdateConfig {
 // Both the manifest URL and the key are non-blank.
 bool updates_configured(const UpdateConfig& config);
 
+// A downloaded release package on disk; the file is removed when its owner lets go of it
+// (a newer release replaces it, the program ends, or it has been installed).
+class PackageFile {
+ public:
+  PackageFile() = default;
+  PackageFile(platform::System& system, std::filesystem::path path) : system_(&system), path_(std::move(path)) {}
+  ~PackageFile() { remove(); }
+  PackageFile(PackageFile&& other) noexcept
+      : system_(std::exchange(other.system_, nullptr)), path_(std::move(other.path_)) {}
+  PackageFile& operator=(PackageFile&& other) noexcept {
+    if (this != &other) {
+      remove();
+      system_ = std::exchange(other.system_, nullptr);
+      path_ = std::move(other.path_);
+    }
+    return *this;
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void remove() {
+    if (system_) (void)system_->delete_file(path_);
+    system_ = nullptr;
+  }
+
+ private:
+  platform::System* system_ = nullptr;
+  std::filesystem::path path_;
+};
+
 // A downloaded, verified release that waits for restart_to_update.
 struct DownloadedRelease {
   Release release;
-  std::string package;
+  PackageFile package;
 };
 
 // One lock around an optional pending update. A holder that fails while holding it poisons
@@ -112,7 +148,8 @@ class Updater {
   // else it waits as the pending update ("ready").
   UpdateStatus check(bool auto_install);
 
-  // On the UI thread: installs the pending update and restarts. False when none is pending.
+  // Off the UI thread: installs the pending update (after the shutdown cleanup on the UI
+  // thread) and restarts. False when none is pending.
   bool restart_to_update();
 
   // The daily loop on `runtime`: a check with automatic installation, then a wait of a
@@ -128,9 +165,9 @@ class Updater {
  private:
   struct Fetched;
   Result<Fetched> fetch_release();
-  Result<std::string> download(const ReleaseDownload& download);
+  Result<PackageFile> download(const ReleaseDownload& download, const std::string& version);
   void emit(const UpdateStatus& status);
-  void install_now(const DownloadedRelease& update, bool on_ui_thread);
+  void install_now(DownloadedRelease update);
   void run_cleanup_from_worker();
   void loop_turn(bridge::AsyncRuntime& runtime);
   void wait_then_turn(bridge::AsyncRuntime& runtime);

@@ -32,6 +32,9 @@ class RecordingSystem : public platform::System {
   std::filesystem::path vault_base_folder() override { return "/tmp"; }
   Result<std::filesystem::path> own_executable() override { return executable; }
   std::optional<std::string> read_file(const std::filesystem::path&) override { return std::nullopt; }
+  Result<std::optional<std::string>> read_own_file(const std::filesystem::path&) override {
+    return std::optional<std::string>();
+  }
   Status atomic_replace(const std::filesystem::path&, std::string_view) override {
     return fail("not in this test");
   }

@@ -24,6 +24,12 @@ TEST(SignInLink, OnlyTheCallbackOfTheAuthHostIsTakenInItsNormalForm) {
       {"quorvel://auth/other/callback", std::nullopt},
       {"quorvel://auth/", std::nullopt},
       {"quorvel://AUTH/callback", std::nullopt},
+      // Host and path compare as written, never decoded or moved.
+      {"quorvel://%61uth/callback", std::nullopt},
+      {"quorvel://auth/%63allback", std::nullopt},
+      {"quorvel:///auth/callback", std::nullopt},
+      // Bytes that are not text stay bytes: percent-encoded, never U+FFFD.
+      {"quorvel://auth/callback?code=\xFF\xFE#\xC3", "quorvel://auth/callback?code=%FF%FE#%C3"},
       {"quorvel://authx/callback", std::nullopt},
       {"https://auth/callback", std::nullopt},
       {"quorvelx://auth/callback", std::nullopt},

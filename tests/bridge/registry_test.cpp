@@ -7,6 +7,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace quorvel::bridge {
 namespace {
@@ -124,6 +127,36 @@ TEST_F(RegistryTest, TwoAsyncCallsInFlightBothAnswer) {
   ASSERT_TRUE(b.ok()) << b.error();
   EXPECT_EQ(a.value(), "hotkey");
   EXPECT_EQ(b.value(), "button");
+}
+
+TEST_F(RegistryTest, InOrderCallsRunOffTheCallersThreadOneAtATimeInArrivalOrder) {
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  int running = 0;
+  bool overlapped = false;
+  const auto caller = std::this_thread::get_id();
+  registry.add("vault", RunsOn::AsyncInOrder, {string_arg("step")}, [&](const Json& args) -> Answer {
+    {
+      std::lock_guard lock(mutex);
+      overlapped = overlapped || running > 0 || std::this_thread::get_id() == caller;
+      ++running;
+    }
+    // The first call is the slowest: a later one must still wait its turn.
+    if (args["step"] == "set") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard lock(mutex);
+    --running;
+    ran.push_back(args["step"].get<std::string>());
+    return Json(args["step"]);
+  });
+  Call set, get, remove;
+  registry.dispatch("vault", {{"step", "set"}}, set.reply());
+  registry.dispatch("vault", {{"step", "get"}}, get.reply());
+  registry.dispatch("vault", {{"step", "delete"}}, remove.reply());
+  EXPECT_EQ(remove.get().value(), "delete");
+  EXPECT_EQ(set.get().value(), "set");
+  EXPECT_EQ(get.get().value(), "get");
+  EXPECT_EQ(ran, (std::vector<std::string>{"set", "get", "delete"}));
+  EXPECT_FALSE(overlapped);
 }
 
 TEST(AsyncRuntimeTest, ManyBlockingTasksDoNotStarveEachOther) {

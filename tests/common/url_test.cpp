@@ -7,7 +7,7 @@ namespace {
 
 // Sign-in links come to the program in the same form, so the parts must be usable as they are.
 TEST(Url, PartsOfAnAppLink) {
-  const auto parsed = parse("QUORVEL://Auth/callback?code=a%20b&state=x#access_token=t");
+  const auto parsed = parse("QUORVEL://auth/callback?code=a%20b&state=x#access_token=t");
   ASSERT_TRUE(parsed) << parsed.error();
   EXPECT_EQ(parsed->scheme, "quorvel");
   EXPECT_EQ(parsed->host, "auth");
@@ -24,6 +24,32 @@ TEST(Url, PartsOfAnAppLink) {
   EXPECT_EQ(bare->path, "/");
   EXPECT_EQ(bare->query, std::nullopt);
   EXPECT_EQ(bare->fragment, std::nullopt);
+}
+
+// An app link's host is opaque, as browsers keep it; http(s) hosts are decoded and folded.
+TEST(Url, OpaqueHostsStayAsWrittenAndSpecialOnesAreNormalised) {
+  struct Case {
+    const char* text;
+    const char* host;
+    const char* path;
+    const char* href;
+  };
+  const Case cases[] = {
+      {"quorvel://Auth/callback", "Auth", "/callback", "quorvel://Auth/callback"},
+      {"quorvel://%61uth/callback", "%61uth", "/callback", "quorvel://%61uth/callback"},
+      {"quorvel:///auth/callback", "", "/auth/callback", "quorvel:///auth/callback"},
+      {"quorvel://u:p@auth:9/x", "auth", "/x", "quorvel://u:p@auth:9/x"},
+      {"quorvel://au\xFFth/x", "au%FFth", "/x", "quorvel://au%FFth/x"},
+      {"https://%61pp.Example/x", "app.example", "/x", "https://app.example/x"},
+      {"https:///app.example/x", "app.example", "/x", "https://app.example/x"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    EXPECT_EQ(parsed->host, c.host) << c.text;
+    EXPECT_EQ(parsed->path, c.path) << c.text;
+    EXPECT_EQ(parsed->href, c.href) << c.text;
+  }
 }
 
 TEST(Url, AsciiHosts) {

@@ -67,6 +67,28 @@ TEST(HttpRoute, ARefusedAddressIsNamedAndNothingIsSent) {
   }
 }
 
+TEST(HttpRoute, HeadersThatFrameOrRouteTheRequestAreRefusedBeforeAnythingIsSent) {
+  for (const char* name : {"Host", "host", "Content-Length", "TRANSFER-ENCODING", "Connection", "Upgrade", "Expect",
+                           "Keep-Alive", "TE", "Trailer", "Proxy-Authorization", "proxy-connection", "Sec-Fetch-Site",
+                           "sec-websocket-key"}) {
+    RecordingExchange network;
+    Json request = page_request("https://app.vetnotes.test/api/v1/x", "{}");
+    request["headers"][name] = "1";
+    const auto answer = fetch(network.exchange(), kAllowed, request);
+    ASSERT_FALSE(answer.ok()) << name;
+    EXPECT_EQ(answer.error(), std::string("the page may not set the header ") + name);
+    EXPECT_FALSE(network.sent) << name;
+  }
+  // Names that only look alike go out.
+  for (const char* name : {"x-host", "hosts", "tee", "proxy", "second", "x-sec-token", "content-type"}) {
+    RecordingExchange network;
+    Json request = page_request("https://app.vetnotes.test/api/v1/x", "{}");
+    request["headers"][name] = "1";
+    EXPECT_TRUE(fetch(network.exchange(), kAllowed, request).ok()) << name;
+    EXPECT_TRUE(network.sent) << name;
+  }
+}
+
 TEST(HttpRoute, FailuresAndOddAnswersReachThePageAsTheyAre) {
   RecordingExchange network;
   network.answer = fail("Could not connect to app.vetnotes.test within 15 s");

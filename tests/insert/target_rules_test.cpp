@@ -162,6 +162,14 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
          f.native_style = 4;
        }),
        TargetClass::Field, field, true, ReadMethod::WindowText, true},
+      {"element that says it is single-line", with([](ElementFacts& f) { f.multi_line = false; }),
+       TargetClass::Field, field, true, ReadMethod::TextPattern, false},
+      {"an edit window's style outranks what the element says", with([](ElementFacts& f) {
+         f.native_class = "Edit";
+         f.native_style = 0x50010084;
+         f.multi_line = false;
+       }),
+       TargetClass::Field, field, true, ReadMethod::TextPattern, true},
       {"RichEdit without patterns cannot be read", with([](ElementFacts& f) {
          f.has_value_pattern = f.has_text_pattern = false;
          f.native_class = "RICHEDIT20W";

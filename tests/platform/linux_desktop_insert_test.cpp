@@ -99,6 +99,8 @@ TEST_F(LinuxInsertTest, EachVerdictComesFromARealField) {
       // reads back as the text we sent.
       {"notes", "Clinical notes", "S: ", "Line one\nLine two", "inserted", "S: Line one\nLine two"},
       {"notes", "Clinical notes", "", "A\rB\r\nC", "inserted", "A\nB\nC"},
+      // An entry says it is single-line: its line breaks become spaces before the paste.
+      {"entry", "Subjective", "", "Line one\nLine two\n\nLine three\n", "inserted", "Line one Line two Line three"},
       {"limited", "Weight", "", "12.5 kg, weighed twice", "partial", "12.5 kg, w"},
       {"ignoring", "Reference", "R-7", "pasted", "rejected", "R-7"},
       {"rewriting", "Code", "", "abc-12", "foreign", "ABC-12"},

@@ -7,6 +7,7 @@
 #ifdef QUORVEL_PRACTICE_EXE
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "platform/linux_desktop_session.h"
@@ -32,6 +33,22 @@ class LinuxShortcutTest : public LinuxDesktopSessionTest {
     if (display_) XCloseDisplay(display_);
   }
 
+  // Keys going down (true) or up (false) in the order a person's fingers move, `held` between
+  // the last key going down and the first coming up.
+  void keys(const std::vector<std::pair<KeySym, bool>>& steps,
+            std::chrono::milliseconds held = std::chrono::milliseconds(50)) {
+    bool was_down = false;
+    for (const auto& [key, down] : steps) {
+      if (was_down && !down) {
+        XSync(display_, False);
+        std::this_thread::sleep_for(held);
+      }
+      XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False, CurrentTime);
+      was_down = down;
+    }
+    XSync(display_, False);
+  }
+
   void press(const std::vector<KeySym>& keys) {
     for (KeySym key : keys) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
@@ -50,6 +67,18 @@ class LinuxShortcutTest : public LinuxDesktopSessionTest {
       if (accept((*event)["payload"])) return (*event)["payload"];
     }
     return std::nullopt;
+  }
+
+  // Asks for the target until `accept` takes it, for up to 15 s.
+  template <typename F>
+  bool eventually_target(F accept) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Json target = s().call("get_target", {{"trigger", "button"}});
+      if (target.contains("ok") && accept(target["ok"])) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   // The badge's window: override-redirect, named by us, mapped; nullopt when none is shown.
@@ -86,6 +115,65 @@ TEST_F(LinuxShortcutTest, TheShortcutPressedRaisesHotkey) {
   press({XK_Control_L, XK_Shift_L, XK_e});
   EXPECT_TRUE(s().wait_for_event("hotkey")) << "no hotkey event with Caps Lock on";
   press({XK_Caps_Lock});
+}
+
+TEST_F(LinuxShortcutTest, EveryOrderOfLettingGoCountsOnePress) {
+  s().focus("entry", "Subjective");
+  struct Row {
+    const char* how;
+    std::vector<std::pair<KeySym, bool>> steps;
+  };
+  const Row rows[] = {
+      {"E first", {{XK_Control_L, true}, {XK_Shift_L, true}, {XK_e, true}, {XK_e, false}, {XK_Shift_L, false},
+                   {XK_Control_L, false}}},
+      {"modifiers first", {{XK_Control_L, true}, {XK_Shift_L, true}, {XK_e, true}, {XK_Control_L, false},
+                           {XK_Shift_L, false}, {XK_e, false}}},
+      {"Shift first, then E, then Ctrl", {{XK_Shift_L, true}, {XK_Control_L, true}, {XK_e, true},
+                                         {XK_Shift_L, false}, {XK_e, false}, {XK_Control_L, false}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    // Each order twice: the second press must not be taken for a repeat of the first.
+    for (int time = 0; time < 2; ++time) {
+      keys(row.steps);
+      EXPECT_TRUE(s().wait_for_event("hotkey", std::chrono::seconds(5))) << "press " << time + 1 << " was lost";
+    }
+  }
+}
+
+TEST_F(LinuxShortcutTest, AHeldShortcutKeepsItsFieldAndCountsWhenLetGo) {
+  s().focus("entry", "Subjective");
+  // While the grabbed key is down the toolkit reports the field as unfocused; the field is
+  // still the target then.
+  keys({{XK_Control_L, true}, {XK_Shift_L, true}, {XK_e, true}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Json held = s().call("get_target", {{"trigger", "hotkey"}});
+  // The press is told when the key comes up, however long it was held.
+  const bool told_while_held = s().wait_for_event("hotkey", std::chrono::milliseconds(400)).has_value();
+  keys({{XK_e, false}, {XK_Shift_L, false}, {XK_Control_L, false}});
+  EXPECT_EQ(held["ok"]["kind"], "field") << held.dump();
+  EXPECT_EQ(held["ok"]["fieldName"], "Subjective");
+  EXPECT_FALSE(told_while_held);
+  EXPECT_TRUE(s().wait_for_event("hotkey")) << "no hotkey event once the keys came up";
+}
+
+TEST_F(LinuxShortcutTest, AProgramThatDoesNotAnswerCostsOneBoundedRead) {
+  // A program started a moment ago, then stopped: the accessibility library would wait 15 s
+  // on each of its reads.
+  LineChild stopped(QUORVEL_PRACTICE_EXE, {"Stopped practice window"});
+  ASSERT_EQ(stopped.read_line(std::chrono::seconds(30)), "ready");
+  ASSERT_TRUE(eventually_target([](const Json& t) { return t["fieldName"] == "Subjective" && t["kind"] == "field"; }));
+  ::kill(stopped.pid(), SIGSTOP);
+  const auto start = std::chrono::steady_clock::now();
+  const Json target = s().call("get_target", {{"trigger", "hotkey"}});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::kill(stopped.pid(), SIGCONT);
+  EXPECT_EQ(target["ok"]["kind"], "none") << target.dump();
+  EXPECT_EQ(target["ok"]["reason"], "no-field");
+  // Far below the library's own 15 s, far above our 300 ms limit for one read.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  stopped.send("quit");
+  stopped.finish();
 }
 
 TEST_F(LinuxShortcutTest, AShortcutHeldByAnotherClientIsAConflict) {

@@ -50,8 +50,8 @@ class LinuxInstallationTest : public ::testing::Test {
   fs::path running_executable() const { return root_ / "versions" / "1.0.1" / "bin" / "quorvel"; }
 
   // A release tarball of a version folder; `extra` runs inside the folder before packing.
-  std::string package(const std::string& version, const std::string& payload = "new page",
-                      const std::string& extra = "") {
+  fs::path package(const std::string& version, const std::string& payload = "new page",
+                   const std::string& extra = "") {
     const fs::path source = folder_ / ("source-" + version);
     write_file(source / "bin" / "quorvel", program_script(version));
     make_executable(source / "bin" / "quorvel");
@@ -59,7 +59,13 @@ class LinuxInstallationTest : public ::testing::Test {
     if (!extra.empty()) run("cd '" + source.string() + "' && " + extra);
     const fs::path tarball = folder_ / (version + ".tar.gz");
     run("tar -czf '" + tarball.string() + "' -C '" + source.string() + "' .");
-    return read_file(tarball).value();
+    return tarball;
+  }
+
+  // A package file holding `bytes`.
+  fs::path package_of(const std::string& name, const std::string& bytes) {
+    write_file(folder_ / name, bytes);
+    return folder_ / name;
   }
 
   std::string current_version() const {
@@ -109,26 +115,31 @@ TEST_F(LinuxInstallationTest, RefusesBrokenOrUnsafePackagesAndChangesNothing) {
   write_file(folder_ / "outside.txt", "outside");
   const struct {
     std::string name;
-    std::string package;
+    fs::path package;
     std::string version;
   } cases[] = {
-      {"not a tarball", "this is not gzip", "1.0.2"},
+      {"not a tarball", package_of("not-gzip", "this is not gzip"), "1.0.2"},
+      {"no package file", folder_ / "missing.tar.gz", "1.0.2"},
       {"empty tarball", [&] {
          run("tar -czf '" + (folder_ / "empty.tar.gz").string() + "' -T /dev/null");
-         return read_file(folder_ / "empty.tar.gz").value();
+         return folder_ / "empty.tar.gz";
        }(), "1.0.2"},
-      {"truncated", package("1.0.3").substr(0, 100), "1.0.3"},
+      {"truncated", package_of("truncated", read_file(package("1.0.3")).value().substr(0, 100)), "1.0.3"},
       {"no program", package("1.0.4", "p", "rm bin/quorvel"), "1.0.4"},
       {"program not executable", package("1.0.5", "p", "chmod -x bin/quorvel"), "1.0.5"},
       {"absolute link", package("1.0.6", "p", "ln -s /etc/passwd share/passwd"), "1.0.6"},
+      {"relative link out of the version folder", package("1.0.10", "p", "ln -s ../../../../outside.txt share/o"),
+       "1.0.10"},
+      {"link chain out of the version folder", package("1.0.11", "p", "ln -s . share/here && ln -s here/../.. share/up"),
+       "1.0.11"},
       {"member above its folder", [&] {
          // A member named ../outside.txt would land in versions/ beside the others.
          run("cd '" + (folder_ / "lib").string() + "' && tar -czPf ../escape.tar.gz ../outside.txt");
-         return read_file(folder_ / "escape.tar.gz").value();
+         return folder_ / "escape.tar.gz";
        }(), "1.0.7"},
       {"absolute member", [&] {
          run("tar -czPf '" + (folder_ / "absolute.tar.gz").string() + "' '" + (folder_ / "outside.txt").string() + "'");
-         return read_file(folder_ / "absolute.tar.gz").value();
+         return folder_ / "absolute.tar.gz";
        }(), "1.0.8"},
       {"version naming another folder", package("1.0.9"), "../../escaped"},
       {"hidden version", package("1.0.9"), ".incoming-x"},
@@ -146,6 +157,42 @@ TEST_F(LinuxInstallationTest, RefusesBrokenOrUnsafePackagesAndChangesNothing) {
   }
   EXPECT_FALSE(fs::exists(folder_ / "escaped"));
   EXPECT_FALSE(fs::exists(folder_ / "lib" / "quorvel" / "versions" / "outside.txt"));
+}
+
+TEST_F(LinuxInstallationTest, LinksInsideTheVersionFolderAreKept) {
+  LinuxInstallation installation(running_executable());
+  const Status installed =
+      installation.install(package("1.0.2", "new page", "ln -s ../share/page.js bin/page && ln -s share/page.js top"),
+                           "1.0.2");
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(root_ / "current" / "bin" / "page"), "new page");
+  EXPECT_EQ(read_file(root_ / "current" / "top"), "new page");
+}
+
+// A small signed tarball must not fill the disk: the unpacked total and every entry are
+// capped, whatever the headers claim, and nothing of it stays.
+TEST_F(LinuxInstallationTest, UnpackingStopsAtItsLimits) {
+  const std::string five_kib(5 * 1024, 'x');
+  const struct {
+    std::string name;
+    fs::path package;
+    UnpackLimits limits;
+  } cases[] = {
+      {"one entry past its cap", package("1.0.2", five_kib), {4 * 1024, 1 << 20}},
+      {"the total past its cap", package("1.0.3", five_kib, "cp share/page.js share/copy.js"), {1 << 20, 8 * 1024}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxInstallation installation(running_executable(), {}, c.limits);
+    const Status installed = installation.install(c.package, "1.0.9");
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), kReleaseTooLarge);
+    EXPECT_EQ(names_in(root_ / "versions"), (std::vector<std::string>{"1.0.1"}));
+    expect_complete_current({{"1.0.1", "old page"}});
+  }
+  // Within the limits the same package installs.
+  LinuxInstallation roomy(running_executable(), {}, {8 * 1024, 16 * 1024});
+  EXPECT_TRUE(roomy.install(cases[0].package, "1.0.2"));
 }
 
 TEST_F(LinuxInstallationTest, OnlyAnInstalledOwnCopyIsReplaceable) {
@@ -200,7 +247,7 @@ TEST_F(LinuxInstallationTest, RestartRunsTheCurrentProgramWithTheSameArguments) 
 // A crash at any moment of an install leaves a version that starts: the old or the new one.
 TEST_F(LinuxInstallationTest, KilledDuringInstallTheNextStartRunsTheOldOrTheNewVersion) {
   const std::string big_page(4 * 1024 * 1024, 'n');
-  const std::string release = package("1.0.2", big_page);
+  const fs::path release = package("1.0.2", big_page);
   const std::map<std::string, std::string> pages = {{"1.0.1", "old page"}, {"1.0.2", big_page}};
 
   auto install_in_child = [&](const std::string& kill_at_step) {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -247,6 +250,102 @@ TEST_F(LinuxSystemTest, KeyFileThatIsNotPrivateIsNeverUsed) {
       EXPECT_EQ(read_file(temp / "elsewhere"), planted_key) << "a link's target is left alone";
     }
   }
+}
+
+// A keyring that answers only when the test lets it: locked, with an unlock prompt that
+// nobody answers until then.
+class HeldKeyring : public VaultKeyring {
+ public:
+  Result<std::optional<posix::VaultKey>> lookup(const std::filesystem::path&) override {
+    std::unique_lock lock(mutex_);
+    ++lookups_;
+    released_changed_.wait(lock, [this] { return released_; });
+    return kept_;
+  }
+  Status store(const std::filesystem::path&, const posix::VaultKey& key) override {
+    std::unique_lock lock(mutex_);
+    ++stores_;
+    released_changed_.wait(lock, [this] { return released_; });
+    kept_ = key;
+    return Status::success();
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_changed_.notify_all();
+  }
+  int lookups() {
+    std::lock_guard lock(mutex_);
+    return lookups_;
+  }
+  int stores() {
+    std::lock_guard lock(mutex_);
+    return stores_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_changed_;
+  bool released_ = false;
+  int lookups_ = 0;
+  int stores_ = 0;
+  std::optional<posix::VaultKey> kept_;
+};
+
+template <typename Call>
+std::chrono::milliseconds time_of(Call&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// A locked keyring whose prompt nobody answers holds no caller past the first bounded wait,
+// is asked once a run, and leaves the session unavailable rather than a key file beside it.
+TEST_F(LinuxSystemTest, ALockedKeyringIsAskedOnceAndWaitedForOnlyOnce) {
+  env.set("LOCALAPPDATA", (temp / "local").string());
+  const auto sealed_before = system.vault_protect("sealed while no keyring ran", "e");
+  ASSERT_TRUE(sealed_before);
+  auto keyring = std::make_shared<HeldKeyring>();
+  const std::chrono::milliseconds patience(300);
+  {
+    LinuxSystem locked(keyring, patience);
+    const auto first = time_of([&] { EXPECT_EQ(locked.vault_unprotect("not a blob", "e"), std::nullopt); });
+    EXPECT_GE(first, patience);
+    // Nobody waits again: each of these would take the patience if it did.
+    const auto later = time_of([&] {
+      EXPECT_EQ(locked.vault_unprotect(*sealed_before, "e"), "sealed while no keyring ran") << "vault.key still opens";
+      for (int i = 0; i < 5; ++i) {
+        const auto sealed = locked.vault_protect("session", "e");
+        ASSERT_FALSE(sealed);
+        EXPECT_EQ(sealed.error(), kKeyringLocked);
+      }
+    });
+    EXPECT_LT(later, patience * 3);
+    EXPECT_EQ(keyring->lookups(), 1);
+    EXPECT_EQ(keyring->stores(), 0);
+
+    // The user unlocks after all: the late answer is taken, still without a second lookup.
+    keyring->release();
+    auto sealed = locked.vault_protect("session", "e");
+    for (int i = 0; i < 200 && !sealed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      sealed = locked.vault_protect("session", "e");
+    }
+    ASSERT_TRUE(sealed) << sealed.error();
+    EXPECT_EQ(locked.vault_unprotect(*sealed, "e"), "session");
+    EXPECT_EQ(keyring->lookups(), 1);
+    EXPECT_EQ(keyring->stores(), 1);
+  }
+  // A system that ends while its keyring call never returns does not wait for it either.
+  auto stuck = std::make_shared<HeldKeyring>();
+  const auto ended = time_of([&] {
+    LinuxSystem locked(stuck, patience);
+    EXPECT_EQ(locked.vault_unprotect("x", "e"), std::nullopt);
+  });
+  EXPECT_LT(ended, patience * 3);
+  stuck->release();
 }
 
 // The headless test session runs a Secret Service (an unlocked keyring of its own).

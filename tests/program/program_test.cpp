@@ -57,6 +57,9 @@ TEST(Program, ShowsThePanelWithThePageInsideAndNothingElse) {
   EXPECT_EQ(program.evaluate("return typeof window.__quorvelTestBridge"), "undefined");
   EXPECT_EQ(program.evaluate("return document.styleSheets[0].cssRules.length > 0"), true)
       << "the page's style sheet did not apply";
+  EXPECT_EQ(program.evaluate("return import('./auth-client.js').then((module) => typeof module.createAuthClient)"),
+            "function")
+      << "the auth client's file, which the page loads on first use, is not served";
 
   // The picture shows the settled page: loading is over and its fade has ended.
   EXPECT_TRUE(eventually([&] { return program.evaluate("return document.querySelector('.startup') === null") == Json(true); }))

@@ -18,7 +18,6 @@ served over HTTPS from 127.0.0.1. Then, with the installed program running:
 
 WORK_DIR (default build-update-e2e) keeps the release build between runs.
 """
-import ast
 import http.server
 import json
 import os
@@ -29,35 +28,11 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+from program_session import SOURCE, Failure, eventually, make_certificates, page_ready, run, seam
+
 OLD, NEW, NEWEST = "9.0.0", "9.1.0", "9.2.0"
 SIGNER = "quorvel update test"
-SEAM = ["gdbus", "call", "--session", "--dest", "app.quorvel.Panel", "--object-path",
-        "/app/quorvel/Panel/TestSeam", "--method"]
-
-
-class Failure(Exception):
-    pass
-
-
-def run(command, **kwargs):
-    done = subprocess.run(command, capture_output=True, text=True, **kwargs)
-    if done.returncode != 0:
-        raise Failure(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
-    return done.stdout
-
-
-def eventually(check, what, seconds=30):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
 
 
 class Releases(http.server.BaseHTTPRequestHandler):
@@ -81,42 +56,6 @@ class Releases(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-def make_certificates(folder):
-    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
-    key, csr, cert = (os.path.join(folder, name) for name in ("server.key", "server.csr", "server.pem"))
-    extensions = os.path.join(folder, "server.ext")
-    with open(extensions, "w") as file:
-        file.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
-    run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca, "-days", "2",
-         "-subj", "/CN=quorvel update test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-         "-addext", "keyUsage=critical,keyCertSign,cRLSign"])
-    run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1"])
-    run(["openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert,
-         "-days", "2", "-extfile", extensions])
-    return ca, cert, key
-
-
-def seam(method, *arguments, required=False):
-    """A call on the running program's test seam: its JSON answer, or None when the
-    program cannot answer (yet); with `required`, that is a failure."""
-    # gdbus reads each argument as GVariant text, so a string goes in as a quoted literal.
-    quoted = ["'" + text.replace("\\", "\\\\").replace("'", "\\'").replace("\n", "\\n") + "'" for text in arguments]
-    done = subprocess.run(SEAM + ["app.quorvel.TestSeam." + method, "--timeout", "90", *quoted],
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        if required:
-            raise Failure(f"the test seam's {method} failed: {done.stderr.strip()}")
-        return None
-    return json.loads(ast.literal_eval(done.stdout.strip())[0])
-
-
-def page_ready():
-    try:
-        return seam("Evaluate", "return document.getElementById('root')?.textContent?.length > 0") is True
-    except (ValueError, SyntaxError):
-        return False
 
 
 def post_command(command):
@@ -186,7 +125,7 @@ def main():
     try:
         port = server.server_address[1]
         origin = f"https://127.0.0.1:{port}"
-        ca, cert, key = make_certificates(temp)
+        ca, cert, key = make_certificates(temp, "quorvel update test CA")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)

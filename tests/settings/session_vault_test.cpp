@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fake/fake_system.h"
@@ -114,6 +115,21 @@ TEST_F(SessionVaultTest, FailedWritesKeepTheOldFile) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "another process kept session.bin locked");
   EXPECT_EQ(vault.get(), kSession);
+}
+
+TEST_F(SessionVaultTest, AFolderOthersCanWriteIsNeitherReadNorWritten) {
+  ASSERT_TRUE(vault.set(kSession));
+  const auto before = read_file(vault.path());
+  ::chmod(vault.path().parent_path().c_str(), 0777);
+  EXPECT_EQ(vault.get(), std::nullopt) << "a blob anyone could have swapped in is not ours";
+  const Status saved = vault.set("new");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "the folder " + vault.path().parent_path().string() + " can be changed by other users");
+  EXPECT_EQ(read_file(vault.path()), before);
+
+  ::chmod(vault.path().parent_path().c_str(), 0700);
+  ::chmod(vault.path().c_str(), 0622);
+  EXPECT_EQ(vault.get(), std::nullopt) << "nor is a blob others can write";
 }
 
 TEST_F(SessionVaultTest, DeleteFailureIsReported) {

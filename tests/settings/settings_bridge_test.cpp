@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "bridge/json.h"
+#include "platform/linux/linux_system.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
@@ -27,7 +30,9 @@ class SettingsBridgeTest : public ::testing::TestWithParam<const char*> {
          {"LOCALAPPDATA", (home / "local").string()},
          {"HOME", (home / "home").string()},
          {"XDG_CONFIG_HOME", (home / "config").string()},
-         {"XDG_DATA_HOME", (home / "data").string()}});
+         {"XDG_DATA_HOME", (home / "data").string()},
+         {"QUORVEL_LOG", "1"}});
+    trace = run.err;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::map<int, Json> answers;
@@ -45,6 +50,7 @@ class SettingsBridgeTest : public ::testing::TestWithParam<const char*> {
   std::filesystem::path settings_file() const { return home / "roaming" / "quorvel" / "settings.json"; }
 
   TempFolder home;
+  std::string trace;  // the last run's standard error
 };
 
 TEST_P(SettingsBridgeTest, SettingsAndPreferencesReachTheFileAndSurviveARestart) {
@@ -127,6 +133,22 @@ TEST_P(SettingsBridgeTest, InvalidFileIsKeptAsideWhenItIsFirstRewritten) {
   EXPECT_EQ(parse_settings_file(*read_file(settings_file()))->panel.at("x"), Json(1));
 }
 
+TEST_P(SettingsBridgeTest, SettingsInAFolderOthersCanWriteAreNotLoadedAndTheTraceSaysWhy) {
+  quorvel::testing::write_file(settings_file(), R"({"tray":false,"panel":{"confirmFirstInsert":false}})");
+  std::filesystem::permissions(settings_file().parent_path(), std::filesystem::perms::all);
+  auto answers = play(R"({"id":1,"cmd":"prefs_load","args":{}})"
+                      "\n"
+                      R"({"id":2,"cmd":"get_settings","args":{}})"
+                      "\n");
+  EXPECT_EQ(answers[1].dump(), R"({"id":1,"ok":{}})");
+  EXPECT_EQ(answers[2]["ok"]["tray"], true);
+  EXPECT_NE(trace.find("settings: settings.json not used: the folder " + settings_file().parent_path().string() +
+                       " can be changed by other users"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(read_file(settings_file()), R"({"tray":false,"panel":{"confirmFirstInsert":false}})");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, SettingsBridgeTest, ::testing::Values("fake", "linux"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -163,6 +185,49 @@ TEST(SettingsBridgeLinux, TheVaultKeyGoesToTheKeyringOrElseToAPrivateFile) {
     const auto key_file = home / "local" / "quorvel" / "vault.key";
     EXPECT_EQ(std::filesystem::exists(key_file), c.key_file);
   }
+}
+
+// The user's keyring is locked and its unlock prompt, shown on the display, is answered by
+// nobody; Debian's keyring daemon then never answers at all. The vault gives up within its
+// patience, the session is unavailable, nothing else waits, no key file appears beside the
+// session, and the trace says why.
+TEST(SettingsBridgeLinux, ALockedKeyringWithAPromptNobodyAnswersFreezesNothing) {
+  if (std::getenv("DISPLAY") == nullptr || std::system("command -v gnome-keyring-daemon >/dev/null") != 0) {
+    GTEST_SKIP() << "needs the headless desktop session (scripts/with-desktop-session.sh) and gnome-keyring";
+  }
+  TempFolder home;
+  const std::map<std::string, std::string> env = {{"XDG_DATA_HOME", (home / "keyrings").string()},
+                                                  {"LOCALAPPDATA", (home / "local").string()},
+                                                  {"APPDATA", (home / "roaming").string()},
+                                                  {"HOME", (home / "home").string()},
+                                                  {"QUORVEL_LOG", "1"},
+                                                  {"QUORVEL_TEST_BRIDGE", QUORVEL_BRIDGE_EXE}};
+  // A session bus of its own with a keyring daemon: first unlocked, to make the login
+  // keyring (with a password) and keep the vault key in it; then started locked.
+  auto in_session = [&](const std::string& daemon, const std::string& input) {
+    return quorvel::testing::run_child(
+        "/usr/bin/dbus-run-session",
+        {"--", "sh", "-c", daemon + " >/dev/null 2>&1; exec \"$QUORVEL_TEST_BRIDGE\" --desktop linux"}, input, env,
+        std::chrono::seconds(60));
+  };
+  const auto made = in_session("printf %s pw | gnome-keyring-daemon --unlock --components=secrets --daemonize",
+                               R"({"id":1,"cmd":"session_set","args":{"value":"token"}})" "\n");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_NE(made.err.find("vault key: kept in the Secret Service keyring"), std::string::npos) << made.err;
+
+  const auto run = in_session("gnome-keyring-daemon --components=secrets --daemonize",
+                              R"({"id":1,"cmd":"session_set","args":{"value":"new"}})" "\n"
+                              R"({"id":2,"cmd":"app_info","args":{}})" "\n"
+                              R"({"id":3,"cmd":"session_get","args":{}})" "\n");
+  ASSERT_FALSE(run.timed_out) << run.out << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const auto answered = [&run](int id) { return run.out.find("{\"id\":" + std::to_string(id) + ","); };
+  ASSERT_NE(answered(2), std::string::npos) << run.out;
+  EXPECT_LT(answered(2), answered(1)) << "app_info waited for the keyring: " << run.out;
+  EXPECT_NE(run.out.find(Json{{"id", 1}, {"err", platform::linux_desktop::kKeyringLocked}}.dump()), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"({"id":3,"ok":null})"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the Secret Service keyring did not answer"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(home / "local" / "quorvel" / "vault.key"));
 }
 
 TEST(SettingsBridgeLinux, AutostartWritesTheXdgEntry) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,61 @@ TEST_F(SettingsStoreTest, SettingsTooLargeToReadBackAreRefused) {
   EXPECT_EQ(changed.error(), "the settings would be larger than the 16 MiB limit");
   EXPECT_EQ(read_file(file()), before);
   EXPECT_FALSE(store->snapshot().panel.contains("big"));
+}
+
+// Another local user must not be able to plant settings (say, with patient confirmation
+// turned off) by writing into the folder, nor have ours written where they can swap them.
+TEST_F(SettingsStoreTest, FilesInAFolderOthersCanWriteOrOfAnotherUserAreNotOurs) {
+  constexpr uid_t kSomeoneElse = 65534;
+  const bool can_give_away = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& file)> arrange;
+    const char* why;           // the refusal of the change, or "" when the change goes through
+    bool needs_another_user;   // only root can give a file away
+  };
+  const std::vector<Case> cases = {
+      {"folder open to all", [](auto& folder, auto&) { ::chmod(folder.c_str(), 0777); },
+       " can be changed by other users", false},
+      {"folder open to its group", [](auto& folder, auto&) { ::chmod(folder.c_str(), 0770); },
+       " can be changed by other users", false},
+      {"folder of another user",
+       [&](auto& folder, auto&) { ASSERT_EQ(::chown(folder.c_str(), kSomeoneElse, kSomeoneElse), 0); },
+       " belongs to another user", true},
+      // The folder is ours: the stranger's file is kept aside, never deleted, and replaced.
+      {"file others can write", [](auto&, auto& file) { ::chmod(file.c_str(), 0666); }, "", false},
+      {"file of another user",
+       [&](auto&, auto& file) { ASSERT_EQ(::chown(file.c_str(), kSomeoneElse, kSomeoneElse), 0); }, "", true},
+  };
+  const std::string planted = R"({"tray":false,"panel":{"confirmFirstInsert":false}})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_another_user && !can_give_away) continue;
+    TempFolder home;
+    const auto folder = home / "quorvel";
+    const auto file = folder / "settings.json";
+    write_file(file, planted);
+    ::chmod(folder.c_str(), 0700);
+    ::chmod(file.c_str(), 0600);
+    c.arrange(folder, file);
+
+    const auto read = system.read_own_file(file);
+    ASSERT_FALSE(read) << "read as ours";
+    auto store = loaded_store(file);
+    EXPECT_EQ(store->snapshot(), Settings{}) << "the planted settings are not loaded";
+
+    const Status changed = store->change([](Settings& s) { s.dock = DockMode::Left; });
+    if (*c.why != '\0') {
+      ASSERT_FALSE(changed);
+      EXPECT_EQ(changed.error(), "the folder " + folder.string() + c.why);
+      EXPECT_EQ(read_file(file), planted) << "left as it was";
+      EXPECT_EQ(store->snapshot(), Settings{});
+      continue;
+    }
+    ASSERT_TRUE(changed) << changed.error();
+    EXPECT_EQ(read_file(SettingsStore::invalid_copy_path(file)), planted) << "kept aside, never deleted";
+    EXPECT_EQ(loaded_store(file)->snapshot().dock, DockMode::Left);
+  }
 }
 
 TEST_F(SettingsStoreTest, ConcurrentChangesNeverInterleave) {

@@ -23,6 +23,7 @@ class LineChild {
   LineChild& operator=(const LineChild&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool send(const std::string& line);
   // The next line, without its line feed; nullopt on time-out or end of output.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,12 +100,16 @@ class UpdaterTest : public ::testing::Test {
   }
   Updater& updater() { return updater(links()); }
 
-  // Publishes `package` as `version`, signed by `signer` (the release key unless given).
+  // Publishes `package` as `version`, signed by `signer` (the release key unless given) with
+  // a trusted comment naming `signed_version` (`version` unless given; "" names none).
   std::string publish(const std::string& version, const std::string& package,
-                      const quorvel::testing::MinisignKeys* signer = nullptr, const std::string& extra = "") {
+                      const quorvel::testing::MinisignKeys* signer = nullptr, const std::string& extra = "",
+                      std::optional<std::string> signed_version = std::nullopt) {
     const auto file = temp_ / ("package-" + version);
     quorvel::testing::write_file(file, package);
-    const std::string signature = (signer ? signer : keys_)->sign(file, "signer:Quorvel Releases");
+    const std::string named = signed_version.value_or(version);
+    const std::string signature = (signer ? signer : keys_)->sign(
+        file, "signer:Quorvel Releases" + (named.empty() ? std::string() : "\tversion:" + named));
     server_.answer(kPackagePath, 200, package);
     const std::string manifest = R"({"version":")" + version + R"(","notes":"n","pub_date":"2026-12-01T00:00:00Z",)" +
                                  extra + R"("platforms":{"windows-x86_64":{"url":")" + server_.url(kPackagePath) +

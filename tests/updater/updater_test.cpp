@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <thread>
+
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
 #include "updater/update_commands.h"
@@ -73,17 +76,19 @@ TEST_F(UpdaterTest, ANewerReleaseIsReadyAndRestartToUpdateInstallsIt) {
                                                         status_event("ready", "1.2.0")}));
   EXPECT_TRUE(installation_.installed().empty());
   EXPECT_EQ(cleanups(), 0);
-  // The download left no file behind.
-  EXPECT_TRUE(package_names().empty());
+  // The verified package waits on disk, not in memory.
+  EXPECT_EQ(package_names().size(), 1u);
 
   EXPECT_TRUE(u.restart_to_update());
   ASSERT_EQ(installation_.installed().size(), 1u);
   EXPECT_EQ(installation_.installed()[0].package, kPackage);
   EXPECT_EQ(installation_.installed()[0].version, "1.2.0");
   EXPECT_EQ(installation_.restarts(), std::vector<bool>{false});
-  // Already on the UI thread: the cleanup ran right here, nothing was posted.
+  // Installing runs off the UI thread: the cleanup was handed to it and waited for.
+  join_ui_threads();
   EXPECT_EQ(cleanups(), 1);
-  EXPECT_EQ(posted_, 0);
+  EXPECT_EQ(posted_, 1);
+  EXPECT_TRUE(package_names().empty()) << "the installed package is removed";
   // Taken: nothing is pending any more.
   EXPECT_FALSE(u.restart_to_update());
   EXPECT_EQ(installation_.installed().size(), 1u);
@@ -95,6 +100,7 @@ TEST_F(UpdaterTest, TheLatestReadyReleaseReplacesAnEarlierOne) {
   ASSERT_EQ(u.check(false).state, UpdateState::Ready);
   publish("1.2.0", kPackage);
   ASSERT_EQ(u.check(false).state, UpdateState::Ready);
+  EXPECT_EQ(package_names().size(), 1u) << "the replaced package is removed";
   EXPECT_TRUE(u.restart_to_update());
   ASSERT_EQ(installation_.installed().size(), 1u);
   EXPECT_EQ(installation_.installed()[0].version, "1.2.0");
@@ -141,6 +147,18 @@ TEST_F(UpdaterTest, WithoutAUiThreadTheCleanupRunsBeforeInstallingAnyway) {
   EXPECT_EQ(installation_.installed().size(), 1u);
 }
 
+// The package is checked and installed from its file: a release may be far larger than
+// the 16 MiB the program reads into memory.
+TEST_F(UpdaterTest, AReleaseLargerThanTheFileReaderTakesInstalls) {
+  const std::string large((std::size_t{17} << 20) + 3, 'r');
+  publish("1.2.0", large);
+  Updater& u = updater();
+  ASSERT_EQ(u.check(false), (UpdateStatus{UpdateState::Ready, "1.2.0"}));
+  ASSERT_TRUE(u.restart_to_update());
+  ASSERT_EQ(installation_.installed().size(), 1u);
+  EXPECT_TRUE(installation_.installed()[0].package == large);
+}
+
 TEST_F(UpdaterTest, AFailedInstallStillRestartsAndSaysSo) {
   publish("1.2.0", kPackage);
   installation_.fail_install("No space left on device");
@@ -159,6 +177,9 @@ TEST_F(UpdaterTest, EveryFailureEndsInErrorAndInstallsNothing) {
   };
   const Case cases[] = {
       {"signed by another key", [&] { publish("1.2.0", kPackage, stranger_); }, true},
+      // A genuine older release offered as a newer one: a rollback needs no key.
+      {"signed as another version", [&] { publish("1.2.0", kPackage, nullptr, "", "1.1.0"); }, true},
+      {"signed without a version", [&] { publish("1.2.0", kPackage, nullptr, "", ""); }, true},
       {"package changed after signing",
        [&] {
          publish("1.2.0", kPackage);
@@ -220,16 +241,21 @@ TEST_F(UpdaterTest, EveryFailureEndsInErrorAndInstallsNothing) {
   EXPECT_TRUE(package_names().empty());
 }
 
-TEST_F(UpdaterTest, PendingUpdateIsTakenOnce) {
+TEST_F(UpdaterTest, PendingUpdateIsTakenOnceAndAReplacedPackageIsRemoved) {
   PendingUpdate pending;
   EXPECT_FALSE(pending.take());
-  EXPECT_TRUE(pending.store({Release{"1.1.0", std::nullopt, std::nullopt}, "a"}));
-  EXPECT_TRUE(pending.store({Release{"1.2.0", std::nullopt, std::nullopt}, "b"}));
+  quorvel::testing::write_file(temp_ / "a", "a");
+  quorvel::testing::write_file(temp_ / "b", "b");
+  EXPECT_TRUE(pending.store({Release{"1.1.0", std::nullopt, std::nullopt}, PackageFile(system_, temp_ / "a")}));
+  EXPECT_TRUE(pending.store({Release{"1.2.0", std::nullopt, std::nullopt}, PackageFile(system_, temp_ / "b")}));
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "a"));
   auto taken = pending.take();
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->release.version, "1.2.0");
-  EXPECT_EQ(taken->package, "b");
+  EXPECT_EQ(taken->package.path(), temp_ / "b");
   EXPECT_FALSE(pending.take());
+  taken.reset();
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "b"));
 }
 
 TEST_F(UpdaterTest, TheDailyLoopChecksAtOnceThenADayAfterEachCheck) {
@@ -285,20 +311,34 @@ TEST_F(UpdaterTest, CommandsAnswerTheStatusAndFalseWithNothingPending) {
   register_update_commands(registry, updater());
   std::mutex mutex;
   std::condition_variable answered;
-  std::vector<std::string> answers;
-  auto reply = [&](bridge::Answer answer) {
-    std::lock_guard lock(mutex);
-    answers.push_back(answer ? answer->dump() : "error: " + answer.error());
-    answered.notify_all();
+  std::map<std::string, std::string> answers;
+  std::map<std::string, std::thread::id> answered_on;
+  auto reply_to = [&](std::string name) {
+    return [&, name](bridge::Answer answer) {
+      std::lock_guard lock(mutex);
+      answers[name] = answer ? answer->dump() : "error: " + answer.error();
+      answered_on[name] = std::this_thread::get_id();
+      answered.notify_all();
+    };
   };
-  registry.dispatch("restart_to_update", Json::object(), reply);
-  registry.dispatch("check_for_update", Json::object(), reply);
-  {
+  auto wait_for_answers = [&](std::size_t count) {
     std::unique_lock lock(mutex);
-    answered.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == 2; });
-  }
+    answered.wait_for(lock, std::chrono::seconds(20), [&] { return answers.size() == count; });
+  };
+  registry.dispatch("restart_to_update", Json::object(), reply_to("nothing pending"));
+  wait_for_answers(1);
+  registry.dispatch("check_for_update", Json::object(), reply_to("check"));
+  wait_for_answers(2);
+  registry.dispatch("restart_to_update", Json::object(), reply_to("install"));
+  wait_for_answers(3);
   runtime.shutdown();
-  EXPECT_EQ(answers, (std::vector<std::string>{"false", R"({"state":"ready","version":"1.2.0"})"}));
+  join_ui_threads();
+  EXPECT_EQ(answers, (std::map<std::string, std::string>{{"nothing pending", "false"},
+                                                         {"check", R"({"state":"ready","version":"1.2.0"})"},
+                                                         {"install", "true"}}));
+  // Unpacking a release never holds the UI thread (this one, which dispatches).
+  EXPECT_NE(answered_on["install"], std::this_thread::get_id());
+  EXPECT_EQ(installation_.installed().size(), 1u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@ import type { FetchFunction } from "../bridge/http";
 import type { PageConfig } from "../config";
 import type { DataCaches } from "../data/caches";
 import type { PageStorage } from "../storage/storage";
-import { createAuthClient, type AuthClient } from "./auth-client";
+import { AUTH_KEY } from "../storage/keys";
+import type { AuthClient } from "./auth-client";
+import { createAuthStorage } from "./auth-storage";
 import type { SignInLauncher } from "./launcher";
 
 export interface AccountContext {
@@ -12,8 +14,8 @@ export interface AccountContext {
   http: FetchFunction;
   launcher: SignInLauncher;
   caches: DataCaches;
-  /** The auth client, created on first use. */
-  client(): AuthClient;
+  /** The auth client, loaded and created on first use. */
+  client(): Promise<AuthClient>;
   /** Forgets the insert guards and clears the clipboard; failures ignored. */
   clearInsertState(): Promise<void>;
   now(): number;
@@ -29,13 +31,22 @@ export interface AccountContextParts {
   now?: () => number;
 }
 
+/**
+ * The auth client is most of the page's weight and a saved session shows without it,
+ * so its module is a separate file, loaded when a sign-in, a sign-out or a token
+ * refresh first needs it.
+ */
+export const loadAuthModule = () => import("./auth-client");
+
 export function createAccountContext(parts: AccountContextParts): AccountContext {
-  let client: AuthClient | null = null;
+  let client: Promise<AuthClient> | null = null;
   return {
     ...parts,
     now: parts.now ?? (() => Date.now()),
     client() {
-      client ??= createAuthClient(parts.config, parts.http, parts.storage.local);
+      client ??= loadAuthModule().then((module) =>
+        module.createAuthClient(parts.config, parts.http, createAuthStorage(parts.storage.local), AUTH_KEY),
+      );
       return client;
     },
   };

@@ -136,7 +136,7 @@ async function signInWithPassword(ctx: AccountContext, message: Message): Promis
   const email = requiredString(message, "email").trim();
   const password = requiredString(message, "password");
   await ctx.caches.clear();
-  const { error } = await ctx.client().signInWithPassword({ email, password });
+  const { error } = await (await ctx.client()).signInWithPassword({ email, password });
   if (error) throw new SignInError(error.message);
   return revalidate(ctx);
 }
@@ -147,7 +147,7 @@ async function signInWithOAuth(ctx: AccountContext, message: Message): Promise<A
     throw new BadRequestError("provider must be google or apple");
   }
   await ctx.caches.clear();
-  const client = ctx.client();
+  const client = await ctx.client();
   const { data, error } = await client.signInWithOAuth({
     provider: provider as "google" | "apple",
     options: { redirectTo: ctx.launcher.redirectAddress, skipBrowserRedirect: true },
@@ -188,7 +188,7 @@ export function callbackCode(url: string): { code: string } | { error: string } 
 
 async function signOut(ctx: AccountContext): Promise<AccountState> {
   try {
-    await ctx.client().signOut({ scope: "local" });
+    await (await ctx.client()).signOut({ scope: "local" });
   } catch {
     // the local sign-out below is what counts
   }

@@ -78,11 +78,11 @@ export function createSignInLauncher(
   };
 }
 
-/** Scheme, host and path (without a trailing "/") of a URL, or null when it doesn't parse. */
+/** Scheme, host and path (every trailing "/" removed, as the program does) of a URL, or null when it doesn't parse. */
 function addressOf(url: string): string | null {
   try {
     const parsed = new URL(url);
-    return `${parsed.protocol}//${parsed.host}${parsed.pathname.replace(/\/$/, "")}`;
+    return `${parsed.protocol}//${parsed.host}${parsed.pathname.replace(/\/+$/, "")}`;
   } catch {
     return null;
   }

@@ -1,9 +1,8 @@
 // The access token, the authenticated notes API request, and clearing the stored
 // session after the server refused it.
-import { isAuthRetryableFetchError } from "@supabase/auth-js";
 import { ApiError, NetworkError, SignedOutError } from "../messages/errors";
 import { AUTH_KEY } from "../storage/keys";
-import type { AccountContext } from "./context";
+import { loadAuthModule, type AccountContext } from "./context";
 import { PERSONAL, PRACTICE_SELECTION_KEY } from "./state";
 
 /** A token that expires sooner than this is refreshed before use. */
@@ -53,13 +52,13 @@ export async function accessToken(ctx: AccountContext): Promise<string | null> {
   if (!current) return null;
   if (isFresh(ctx, current)) return current.access_token;
 
-  const client = ctx.client();
+  const client = await ctx.client();
   const read = await client.getSession();
   if (!read.error && isFresh(ctx, read.data.session)) return read.data.session!.access_token;
   // Either the client refreshed and failed (its failure is cached, so this sends
   // nothing more) or it had not tried yet: this gives the refresh's own outcome.
   const { data, error } = await client.refreshSession();
-  if (error && isAuthRetryableFetchError(error)) throw new NetworkError(error.message);
+  if (error && (await loadAuthModule()).isAuthRetryableFetchError(error)) throw new NetworkError(error.message);
   if (error || !data.session) {
     await clearStoredSession(ctx);
     return null;

@@ -32,6 +32,9 @@ export function accountContext(services: PanelServices): AccountContext {
   return ctx;
 }
 
+// Replaced by the build with the flavour's name.
+declare const __QUORVEL_BUILD_ENV__: string;
+
 export const pageHooks: PanelHooks = {
   ...panelHooks,
   handlers: (services) => {
@@ -39,5 +42,7 @@ export const pageHooks: PanelHooks = {
     return { ...accountHandlers(ctx), ...dataHandlers(ctx), ...panelHooks.handlers?.(services) };
   },
   refreshToken: (services) => accessToken(accountContext(services)),
-  wrapDemo,
+  // The sample notes ride only in the builds that run them (the demo, and tests of it);
+  // elsewhere the build drops them with this reference.
+  wrapDemo: __QUORVEL_BUILD_ENV__ === "demo" || __QUORVEL_BUILD_ENV__ === "test" ? wrapDemo : undefined,
 };

@@ -24,9 +24,10 @@ declare const __QUORVEL_BUILD_ENV__: string;
 export function selectTransport(win: HostWindow): Transport | null {
   if (hasWebKitHost(win)) return createWebKitTransport(win);
   if (hasWebView2Host(win)) return createWebView2Transport(win);
-  // A prod bundle has no in-memory bridge at all: the build drops this branch and with it
-  // the double, so nothing a page script sets can put it between the page and the host.
-  if (__QUORVEL_BUILD_ENV__ !== "prod") {
+  // Only a test bundle has the in-memory bridge: the others' builds drop this branch and
+  // with it the double, so nothing a page script sets can put it between the page and
+  // the host.
+  if (__QUORVEL_BUILD_ENV__ === "test") {
     const harness = win.__quorvelTestBridge;
     if (harness && typeof harness === "object") {
       const bridge = new InMemoryBridge(harness);

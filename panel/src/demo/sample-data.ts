@@ -44,13 +44,13 @@ export interface SampleData {
 
 const MINUTE = 60_000;
 
-const PATIENTS = {
-  miso: { id: "de300000-0000-4000-a000-000000000101", name: "Miso", species: "feline", ownerName: "Hannah Okafor" },
-  pepper: { id: "de300000-0000-4000-a000-000000000102", name: "Pepper", species: "feline", ownerName: "Lucas Brennan" },
-  bodhi: { id: "de300000-0000-4000-a000-000000000103", name: "Bodhi", species: "canine", ownerName: "Marisol Ortega" },
-  juniper: { id: "de300000-0000-4000-a000-000000000104", name: "Juniper", species: "canine", ownerName: "Thomas Whitfield" },
-  otis: { id: "de300000-0000-4000-a000-000000000105", name: "Otis", species: "canine", ownerName: "Grace Lindqvist" },
-} satisfies Record<string, SamplePatient>;
+// Plain constants, no property reads, so that a build without the demo drops them all.
+const MISO: SamplePatient = { id: "de300000-0000-4000-a000-000000000101", name: "Miso", species: "feline", ownerName: "Hannah Okafor" };
+const PEPPER: SamplePatient = { id: "de300000-0000-4000-a000-000000000102", name: "Pepper", species: "feline", ownerName: "Lucas Brennan" };
+const BODHI: SamplePatient = { id: "de300000-0000-4000-a000-000000000103", name: "Bodhi", species: "canine", ownerName: "Marisol Ortega" };
+const JUNIPER: SamplePatient = { id: "de300000-0000-4000-a000-000000000104", name: "Juniper", species: "canine", ownerName: "Thomas Whitfield" };
+const OTIS: SamplePatient = { id: "de300000-0000-4000-a000-000000000105", name: "Otis", species: "canine", ownerName: "Grace Lindqvist" };
+const PATIENTS: SamplePatient[] = [MISO, PEPPER, BODHI, JUNIPER, OTIS];
 
 interface Plan {
   id: string;
@@ -66,12 +66,12 @@ interface Plan {
 
 // In the order the list shows them, newest first.
 const PLANS: Plan[] = [
-  { id: "de300000-0000-4000-b000-000000000206", patient: PATIENTS.otis, before: { minutes: 6 }, status: "transcribing", audioSeconds: 563, finished: null, note: null },
-  { id: "de300000-0000-4000-b000-000000000201", patient: PATIENTS.miso, before: { minutes: 30 }, status: "completed", audioSeconds: 284, finished: { beforeAnchor: 12 }, note: APPETITE_RECHECK },
-  { id: "de300000-0000-4000-b000-000000000202", patient: PATIENTS.bodhi, before: { minutes: 105 }, status: "completed", audioSeconds: 232, finished: null, note: INCISION_CHECK },
-  { id: "de300000-0000-4000-b000-000000000205", patient: PATIENTS.juniper, before: { days: 2 }, status: "completed", audioSeconds: 188, finished: { afterEncounter: 10 }, note: DERMATOLOGY_RECHECK },
-  { id: "de300000-0000-4000-b000-000000000203", patient: PATIENTS.miso, before: { days: 62 }, status: "completed", audioSeconds: 452, finished: { afterEncounter: 18 }, note: ANNUAL_WELLNESS },
-  { id: "de300000-0000-4000-b000-000000000204", patient: PATIENTS.miso, before: { days: 126 }, status: "completed", audioSeconds: 323, finished: { afterEncounter: 14 }, note: NEW_PATIENT_EXAM },
+  { id: "de300000-0000-4000-b000-000000000206", patient: OTIS, before: { minutes: 6 }, status: "transcribing", audioSeconds: 563, finished: null, note: null },
+  { id: "de300000-0000-4000-b000-000000000201", patient: MISO, before: { minutes: 30 }, status: "completed", audioSeconds: 284, finished: { beforeAnchor: 12 }, note: APPETITE_RECHECK },
+  { id: "de300000-0000-4000-b000-000000000202", patient: BODHI, before: { minutes: 105 }, status: "completed", audioSeconds: 232, finished: null, note: INCISION_CHECK },
+  { id: "de300000-0000-4000-b000-000000000205", patient: JUNIPER, before: { days: 2 }, status: "completed", audioSeconds: 188, finished: { afterEncounter: 10 }, note: DERMATOLOGY_RECHECK },
+  { id: "de300000-0000-4000-b000-000000000203", patient: MISO, before: { days: 62 }, status: "completed", audioSeconds: 452, finished: { afterEncounter: 18 }, note: ANNUAL_WELLNESS },
+  { id: "de300000-0000-4000-b000-000000000204", patient: MISO, before: { days: 126 }, status: "completed", audioSeconds: 323, finished: { afterEncounter: 14 }, note: NEW_PATIENT_EXAM },
 ];
 
 /** 10:15 local time on the day of `now`. */
@@ -123,7 +123,7 @@ export function buildSampleData(now: Date): SampleData {
       canSend: true,
     },
     clinician: { email: "alex.moreno@riverbend-vet.example", displayName: "Dr. Alex Moreno" },
-    patients: Object.values(PATIENTS),
+    patients: [...PATIENTS],
     encounters,
     notes,
   };

@@ -36,15 +36,16 @@ export function SignInScreen() {
   const { account } = useShell();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [running, setRunning] = useState<"password" | "browser" | null>(null);
+  const [running, setRunning] = useState(false);
   const [error, setError] = useState("");
-  const busy = running !== null || state.signInPending.value;
+  // A browser sign-in is pending as long as the launcher waits, even past this screen's own call.
+  const busy = running || state.signInPending.value;
 
-  const run = async (kind: "password" | "browser", message: { type: string; [key: string]: unknown }) => {
-    setRunning(kind);
+  const run = async (message: { type: string; [key: string]: unknown }) => {
+    setRunning(true);
     setError("");
     const result = await sendMessage(message);
-    setRunning(null);
+    setRunning(false);
     if (isErrorResult(result)) setError(errorText(result));
     else if (typeof result === "object" && result !== null && (result as AccountState).signedIn === true) {
       account.apply(result as AccountState);
@@ -60,12 +61,12 @@ export function SignInScreen() {
       <p class="account-lead">Sign in to insert your notes into the patient record.</p>
       <div class="provider-buttons">
         <button type="button" class="button provider-button" disabled={busy}
-          onClick={() => void run("browser", { type: "signInWithOAuth", provider: "google" })}>
+          onClick={() => void run({ type: "signInWithOAuth", provider: "google" })}>
           <GoogleMark />
           Continue with Google
         </button>
         <button type="button" class="button provider-button" disabled={busy}
-          onClick={() => void run("browser", { type: "signInWithOAuth", provider: "apple" })}>
+          onClick={() => void run({ type: "signInWithOAuth", provider: "apple" })}>
           <AppleMark />
           Continue with Apple
         </button>
@@ -78,7 +79,7 @@ export function SignInScreen() {
         noValidate={false}
         onSubmit={(event) => {
           event.preventDefault();
-          void run("password", { type: "signInWithPassword", email, password });
+          void run({ type: "signInWithPassword", email, password });
         }}
       >
         <label class="field">
@@ -93,7 +94,7 @@ export function SignInScreen() {
         </label>
         <p class="form-error">{error && <span role="alert">{error}</span>}</p>
         <button type="submit" class="button button-primary" disabled={busy}>
-          {running === "password" ? "Signing in…" : "Sign in"}
+          {busy ? "Signing in…" : "Sign in"}
         </button>
       </form>
       <section class="newcomer">
@@ -101,13 +102,13 @@ export function SignInScreen() {
           <strong>New to quorvel?</strong> It writes your SOAP notes from the appointment, ready to insert here.
         </p>
         <div class="newcomer-links">
-          <button type="button" class="button" onClick={() => open(`${config.apiBase}/sign-up`)}>
+          <button type="button" class="button" disabled={busy} onClick={() => open(`${config.apiBase}/sign-up`)}>
             Join now
           </button>
-          <button type="button" class="button" onClick={() => open(config.productUrl)}>
+          <button type="button" class="button" disabled={busy} onClick={() => open(config.productUrl)}>
             Learn more
           </button>
-          <button type="button" class="button" onClick={() => open(config.docsUrl)}>
+          <button type="button" class="button" disabled={busy} onClick={() => open(config.docsUrl)}>
             Docs
           </button>
         </div>

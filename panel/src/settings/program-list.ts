@@ -10,14 +10,17 @@ export function withoutProgram(list: readonly string[], name: string): string[] 
   return list.filter((entry) => entry !== name);
 }
 
-/** Program names compare without ASCII case, as the native side does. */
-function asciiLower(text: string): string {
-  return text.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+/**
+ * Process names can hold any letter, so case is folded for all of them: upper then lower
+ * case, which also meets "ß" with "SS" and "ς" with "σ".
+ */
+function foldCase(text: string): string {
+  return text.toUpperCase().toLowerCase();
 }
 
 export function listsProgram(list: readonly string[], name: string): boolean {
-  const wanted = asciiLower(name);
-  return list.some((entry) => asciiLower(entry) === wanted);
+  const wanted = foldCase(name);
+  return list.some((entry) => foldCase(entry) === wanted);
 }
 
 /** The program the add button offers, or null when there is none to offer. */

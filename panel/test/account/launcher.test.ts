@@ -9,20 +9,24 @@ describe("browser sign-in launcher", () => {
   const launcher = (open: (url: string) => Promise<unknown> = async (url) => opened.push(url)) =>
     createSignInLauncher("quorvel", open);
 
-  it("opens the URL and resolves with the matching callback, trailing slash allowed", async () => {
-    const l = launcher();
-    const changes: boolean[] = [];
-    l.subscribe(() => changes.push(l.pending));
-    const signIn = l.launch("https://auth.example/authorize");
-    expect(l.redirectAddress).toBe("quorvel://auth/callback");
-    expect(l.pending).toBe(true);
-    expect(l.handleCallback("quorvel://auth/other?code=1")).toBe(false);
-    expect(l.handleCallback("not a url")).toBe(false);
-    expect(l.handleCallback("quorvel://auth/callback/?code=abc")).toBe(true);
-    await expect(signIn).resolves.toBe("quorvel://auth/callback/?code=abc");
-    expect(changes).toEqual([true, false]);
-    expect(l.handleCallback("quorvel://auth/callback?code=again")).toBe(false);
-  });
+  it.each(["quorvel://auth/callback/?code=abc", "quorvel://auth/callback//?code=abc", "quorvel://auth/callback///"])(
+    "opens the URL and resolves with the matching callback, trailing slashes allowed: %s",
+    async (callback) => {
+      const l = launcher();
+      const changes: boolean[] = [];
+      l.subscribe(() => changes.push(l.pending));
+      const signIn = l.launch("https://auth.example/authorize");
+      expect(l.redirectAddress).toBe("quorvel://auth/callback");
+      expect(l.pending).toBe(true);
+      expect(l.handleCallback("quorvel://auth/other?code=1")).toBe(false);
+      expect(l.handleCallback("quorvel://auth/callbackx/?code=1")).toBe(false);
+      expect(l.handleCallback("not a url")).toBe(false);
+      expect(l.handleCallback(callback)).toBe(true);
+      await expect(signIn).resolves.toBe(callback);
+      expect(changes).toEqual([true, false]);
+      expect(l.handleCallback("quorvel://auth/callback?code=again")).toBe(false);
+    },
+  );
 
   it.each([
     ["cancel", (l: ReturnType<typeof launcher>) => l.cancel(), "Sign-in was cancelled"],

@@ -1,7 +1,7 @@
 // The one flavour table feeds the page and the program: a prod build must name real
 // services, and its bundle must not carry the in-memory bridge.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -64,8 +64,23 @@ describe("bundles", () => {
     return readFileSync(join(dir, "panel.js"), "utf8");
   };
 
-  it("only non-prod bundles can select the in-memory bridge", () => {
-    expect(bundle({ QUORVEL_BUILD_ENV: "prod", ...REAL }, "prod")).not.toContain("__quorvelTestBridge");
-    expect(bundle({ QUORVEL_BUILD_ENV: "test" }, "test")).toContain("__quorvelTestBridge");
-  }, 60_000);
+  // Markers: the harness's key for the double, and the demo clinic's name.
+  it("each bundle carries only what its flavour runs, and the auth client in its own file", () => {
+    const carried = (page: string) => ({
+      bridge: page.includes("__quorvelTestBridge"),
+      demo: page.includes("Riverbend Veterinary Clinic"),
+    });
+    const carries = (env: Record<string, string>, name: string) => carried(bundle(env, name));
+    const prod = bundle({ QUORVEL_BUILD_ENV: "prod", ...REAL }, "prod");
+    expect(carried(prod)).toEqual({ bridge: false, demo: false });
+    expect(carries({ QUORVEL_BUILD_ENV: "dev" }, "dev")).toEqual({ bridge: false, demo: false });
+    expect(carries({ QUORVEL_BUILD_ENV: "demo" }, "demo")).toEqual({ bridge: false, demo: true });
+    expect(carries({ QUORVEL_BUILD_ENV: "test" }, "test")).toEqual({ bridge: true, demo: true });
+
+    const files = readdirSync(join(out, "prod", "page")).sort();
+    expect(files).toEqual(["auth-client.js", "index.html", "panel.css", "panel.js"]);
+    const authClient = readFileSync(join(out, "prod", "page", "auth-client.js"), "utf8");
+    expect(authClient).toContain("GoTrueClient");
+    expect(prod).not.toContain("GoTrueClient");
+  }, 120_000);
 });

@@ -72,12 +72,20 @@ describe("same-field guard", () => {
       { at: 0, target: field("a"), button: { sectionId: "subjective" } },
       { at: 1_000, target: field("a"), button: { sectionId: "plan" } },
       { at: 2_000, target: field("a"), button: { sectionId: "plan", force: true } },
+      // The forced insert used up the refused press: a shortcut press right after asks again.
+      { at: 2_500, target: field("a") },
     ]);
-    expect(seen).toEqual(["inserted", "refused same-field", "inserted"]);
+    expect(seen).toEqual([
+      "inserted",
+      "refused same-field",
+      "inserted",
+      `refused: Still in the Plan field. Press ${COMBO} again to add Discharge here.`,
+    ]);
     expect(t.badges().map(([text]) => text)).toEqual([
       `\u2713 Subjective \u2192 inserted\nCtrl+Z undoes\nNext: Plan ${COMBO}`,
       `Still in the Subjective field. Press ${COMBO} again to add Plan here.`,
       `\u2713 Plan \u2192 inserted\nCtrl+Z undoes\nNext: Discharge ${COMBO}`,
+      `Still in the Plan field. Press ${COMBO} again to add Discharge here.`,
     ]);
   });
 });
@@ -91,12 +99,14 @@ describe("confirm patient on new pages", () => {
         { at: 15_000, target: field("a") },
         { at: 16_000, target: field("b") }, // same window, other field: straight in
         { at: 17_000, target: field("c", 200) }, // another window arms again
+        // The same window handle now showing another window key (a reused handle) arms again.
+        { at: 18_000, target: { ...field("c", 200), windowKey: "200:Avimark.exe" } },
       ],
       { confirmFirstInsert: true },
     );
     const ask = `refused: Insert this note here? Press ${COMBO} again`;
-    expect(seen).toEqual([ask, ask, "inserted", "inserted", ask]);
-    expect((await t.cursor())!.armed).toEqual({ tabId: 200, url: "200:Cornerstone.exe", at: 17_000 });
+    expect(seen).toEqual([ask, ask, "inserted", "inserted", ask, ask]);
+    expect((await t.cursor())!.armed).toEqual({ tabId: 200, url: "200:Avimark.exe", at: 18_000 });
     expect((await t.cursor())!.lastResult).toMatchObject({ ok: false, reason: "armed" });
   });
 

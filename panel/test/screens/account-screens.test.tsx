@@ -67,14 +67,17 @@ describe("which screen an account state shows", () => {
 });
 
 describe("start-up", () => {
-  it("shows the saved account at once; a network failure while checking it keeps it with a toast", async () => {
+  it.each([
+    ["a network failure keeps it with a toast", { error: "network", message: "Can't reach quorvel. Check your connection and try again." }, "Can't reach quorvel right now. Showing your saved notes."],
+    ["a server failure keeps it without one", { error: "api", status: 500, message: "Request failed (500)" }, null],
+  ])("shows the saved account at once; while checking it, %s", async (_name, failure, shown) => {
     await start({
       getAuthState: () => ({ ...account(), revalidating: true }),
-      revalidateAuth: () => ({ error: "network", message: "Can't reach quorvel. Check your connection and try again." }),
+      revalidateAuth: () => failure,
       getCommands: () => ({ insertNext: "Ctrl+Shift+E" }),
     });
     expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
-    expect(toast()).toBe("Can't reach quorvel right now. Showing your saved notes.");
+    expect(toast()).toBe(shown);
   });
 
   it("a check that finds the session gone signs out with a toast", async () => {
@@ -97,6 +100,32 @@ describe("start-up", () => {
   });
 });
 
+describe("focus and visibility", () => {
+  it.each([
+    ["focus", "unfinished setup", true],
+    ["visibility", "unfinished setup", true],
+    ["focus", "finished setup", false],
+    ["visibility", "finished setup", false],
+  ])("on %s with %s the frame asks for the shortcut, and re-checks the account only while setup is unfinished", async (event, _setup, needsSetup) => {
+    const sent: string[] = [];
+    const answer = (type: string, result: unknown) => () => (sent.push(type), result);
+    await start({
+      getAuthState: answer("getAuthState", account({ needsSetup })),
+      // The terms were accepted in the browser meanwhile.
+      revalidateAuth: answer("revalidateAuth", account()),
+      getCommands: answer("getCommands", { insertNext: null }),
+    });
+    if (needsSetup) expect(text()).toContain("Finish setting up your account");
+    sent.length = 0;
+    if (event === "focus") window.dispatchEvent(new Event("focus"));
+    else document.dispatchEvent(new Event("visibilitychange"));
+    await settle();
+    expect(sent.sort()).toEqual(needsSetup ? ["getCommands", "getCommands", "revalidateAuth"] : ["getCommands"]);
+    // Moved on by itself: the notes list.
+    expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
+  });
+});
+
 describe("sign-in screen", () => {
   it.each([
     ["an error result shows its text", { error: "auth", message: "Invalid login credentials" }, "Invalid login credentials"],
@@ -109,13 +138,18 @@ describe("sign-in screen", () => {
     expect(document.querySelector(".form-error")!.textContent).toBe(shown);
   });
 
-  it("reads Signing in… with every control disabled while it runs, then applies the account", async () => {
+  it.each([
+    ["password", "signInWithPassword", () => document.querySelector("form")!.dispatchEvent(new Event("submit", { cancelable: true }))],
+    ["browser", "signInWithOAuth", () => button(/Continue with Google/).click()],
+  ])("a %s sign-in reads Signing in… with every control disabled while it runs, then applies the account", async (_kind, type, begin) => {
     let finish!: (state: AccountState) => void;
     const sent: unknown[] = [];
-    await start({
+    const { services } = await start({
       getAuthState: () => SIGNED_OUT,
-      signInWithPassword: (message) => {
+      [type]: (message) => {
         sent.push(message);
+        // A browser sign-in is pending with the launcher until its link comes back.
+        if (type === "signInWithOAuth") services.state.signInPending.value = true;
         return new Promise((resolve) => (finish = resolve));
       },
       getCommands: () => ({ insertNext: null }),
@@ -124,14 +158,33 @@ describe("sign-in screen", () => {
     email.value = "vet@clinic.test";
     email.dispatchEvent(new Event("input"));
     await settle();
-    document.querySelector("form")!.dispatchEvent(new Event("submit", { cancelable: true }));
+    begin();
     await settle();
     expect(button("Signing in…").disabled).toBe(true);
-    expect([...document.querySelectorAll("button, input")].every((el) => (el as HTMLButtonElement).disabled || /Join now|Learn more|Docs/.test(el.textContent ?? ""))).toBe(true);
-    expect(sent).toEqual([{ type: "signInWithPassword", email: "vet@clinic.test", password: "" }]);
+    const controls = [...document.querySelectorAll<HTMLButtonElement | HTMLInputElement>(".sign-in button, .sign-in input")];
+    expect(controls.map((el) => el.textContent || el.type).filter((_, i) => !controls[i]!.disabled)).toEqual([]);
+    expect(controls.map((el) => el.textContent)).toEqual(expect.arrayContaining(["Join now", "Learn more", "Docs"]));
+    expect(sent).toEqual([
+      type === "signInWithOAuth"
+        ? { type, provider: "google" }
+        : { type, email: "vet@clinic.test", password: "" },
+    ]);
+    services.state.signInPending.value = false;
     finish(account({ practice: null }));
     await settle();
     expect(text()).toContain("Choose a practice");
+  });
+
+  it("a browser sign-in pending in the launcher keeps the screen busy until it ends", async () => {
+    const { services } = await start({ getAuthState: () => SIGNED_OUT });
+    services.state.signInPending.value = true;
+    await settle();
+    expect(button("Signing in…").disabled).toBe(true);
+    expect(button("Docs").disabled).toBe(true);
+    services.state.signInPending.value = false;
+    await settle();
+    expect(button("Sign in").disabled).toBe(false);
+    expect(button("Docs").disabled).toBe(false);
   });
 });
 

@@ -161,7 +161,21 @@ describe("overflow menu", () => {
   it("reads the confirmation switch each time it opens and stores changes", async () => {
     const { bridge } = await showHeader(person, { prefs_load: { result: { confirmFirstInsert: "yes" } } });
     const box = () => menu()!.querySelector<HTMLInputElement>('input[type="checkbox"]')!;
+    // Until the stored value is read the switch cannot be changed: a click would save a guess.
+    const local = pageStorage().local;
+    const read = local.get.bind(local);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const reading = vi.spyOn(local, "get").mockImplementation(async (keys) => {
+      await held;
+      return read(keys);
+    });
     await openMenu();
+    expect(box().disabled).toBe(true);
+    release();
+    await settle();
+    reading.mockRestore();
+    expect(box().disabled).toBe(false);
     expect(box().checked).toBe(false); // only exactly true counts
     box().click();
     await settle();

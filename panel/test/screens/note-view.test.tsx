@@ -18,9 +18,10 @@ const texts = (root: ParentNode, selector: string) =>
 
 async function openNote(
   commands: Parameters<typeof startTestPanel>[0] = {},
-  props: { chord?: string | null; item?: typeof rex; prefs?: Record<string, unknown> } = {},
+  props: { chord?: string | null; item?: typeof rex; prefs?: Record<string, unknown>; markdown?: string } = {},
 ) {
   const data = fakeData();
+  if (props.markdown) data.notes.set(rex.id, noteFor(rex.id, props.markdown));
   const t = await startTestPanel(
     { get_target: { result: fieldTarget() }, insert: { result: { result: "inserted", copied: false } }, ...commands },
     data.handlers,
@@ -77,15 +78,27 @@ describe("opening a note", () => {
 });
 
 describe("following the shortcut", () => {
-  it("marks the next section, folds inserted ones and counts them", async () => {
-    const { t, root } = await openNote();
+  it.each([
+    ["a short text whole", "Owner reports limping since Monday.", "Owner reports limping since Monday."],
+    [
+      "a long one cut at 40 characters, white space collapsed",
+      "Owner reports   limping\nsince Monday, worse after long walks.",
+      "Owner reports limping since Monday, wors\u2026",
+    ],
+    [
+      "a cut that ends on a space without it",
+      "Owner reports limping since Monday, and also some stiffness.",
+      "Owner reports limping since Monday, and\u2026",
+    ],
+  ])("marks the next section, folds inserted ones to their first words and counts them: %s", async (_name, text, shown) => {
+    const { t, root } = await openNote({}, { markdown: `## Subjective\n${text}\n## Objective\nT 38.6 C, HR 112.` });
     await press(t);
     await waitFor(() => expect(root.querySelector(".section-row.next .row-title")!.textContent).toBe("Objective"));
     const folded = root.querySelector(".section-row.collapsed")!;
     expect(folded.querySelector(".row-title")!.textContent).toBe("Subjective (inserted)");
-    expect(folded.querySelector(".row-snippet")!.textContent).toBe("Owner reports limping since Monday.");
-    expect(root.querySelector(".note-progress")!.getAttribute("aria-label")).toBe("1 of 5 sections inserted");
-    expect(root.querySelector(".progress-count")!.textContent).toBe("1/5");
+    expect(folded.querySelector(".row-snippet")!.textContent).toBe(shown);
+    expect(root.querySelector(".note-progress")!.getAttribute("aria-label")).toBe("1 of 3 sections inserted");
+    expect(root.querySelector(".progress-count")!.textContent).toBe("1/3");
   });
 
   it.each([
@@ -125,11 +138,15 @@ describe("following the shortcut", () => {
     expect(root.querySelector(".section-row.next .row-title")!.textContent).toBe("Subjective");
   });
 
-  it("picking a folded row makes it next and the footer says (again)", async () => {
+  it.each([
+    ["picking a folded row makes it next", async (_t: TestPanel, root: HTMLElement) => click(root.querySelector(".section-row.collapsed .row-pick")!)],
+    // Every section is pending again, but the first one is what went in last.
+    ["starting over makes the last inserted section next", async (t: TestPanel) => void (await t.send({ type: "resetSections" }))],
+  ])("%s and the footer says (again)", async (_name, act) => {
     const { t, root } = await openNote();
     await press(t);
     await waitFor(() => expect(root.querySelector(".section-row.collapsed")).not.toBeNull());
-    await click(root.querySelector(".section-row.collapsed .row-pick")!);
+    await act(t, root);
     await waitFor(() => expect(root.querySelector(".note-footer")!.textContent).toBe("Next: Subjective (again) · click a field, press Ctrl+Shift+E"));
     expect((await t.cursor())!.nextIndex).toBe(0);
   });

@@ -13,8 +13,15 @@ afterEach(() => {
   stopTestPanel();
 });
 
-async function openList(options: { items?: ReturnType<typeof encounter>[]; search?: (q: string) => unknown; practice?: string | null } = {}) {
-  const data = fakeData(options.items ?? ENCOUNTERS, options.search ? { search: options.search } : {});
+async function openList(
+  options: {
+    items?: ReturnType<typeof encounter>[];
+    search?: (q: string) => unknown;
+    listFault?: (message: Record<string, unknown>) => unknown;
+    practice?: string | null;
+  } = {},
+) {
+  const data = fakeData(options.items ?? ENCOUNTERS, { search: options.search, listFault: options.listFault });
   const t = await startTestPanel(
     { get_target: { result: fieldTarget() }, insert: { result: { result: "inserted", copied: false } } },
     data.handlers,
@@ -37,6 +44,8 @@ async function openList(options: { items?: ReturnType<typeof encounter>[]; searc
   const headings = () => [...root.querySelectorAll(".group-heading")].map((heading) => heading.textContent);
   return { t, root, data, input, type, key, names, headings, switched };
 }
+
+const buttons = (root: ParentNode) => [...root.querySelectorAll("button")].map((button) => button.textContent?.trim());
 
 describe("the list", () => {
   it("groups by day and shows each status", async () => {
@@ -97,8 +106,27 @@ describe("the list", () => {
     ]);
   });
 
+  it("drops the answer for a query the user has typed past", async () => {
+    const older = encounter(40, { patientName: "Rexford", summary: "Old visit", encounterDate: "2024-03-01T10:00:00Z" });
+    let answerRex!: (value: unknown) => void;
+    const { type, names, data, root } = await openList({
+      search: (q) => (q === "rex" ? new Promise((resolve) => (answerRex = resolve)) : new Promise(() => undefined)),
+    });
+    await type("rex");
+    await waitFor(() => expect(data.sent.filter((m) => m.type === "searchEncounters")).toHaveLength(1));
+    await type("rexa");
+    await act(async () => answerRex({ patients: [], encounters: [older] }));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(names()).not.toContain("Rexford");
+    expect(root.textContent).toContain("Searching older notes…");
+  });
+
   it("moves with the arrow keys, opens with Enter, and goes back to the search field", async () => {
     const { key, root, input, t } = await openList();
+    // Nothing highlighted and no query: Enter opens nothing.
+    await key("Enter");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(root.querySelector(".note-view")).toBeNull();
     await key("ArrowUp");
     expect(root.querySelector(".list-row.highlighted .row-name")!.textContent).toBe("Rex");
     expect(input.getAttribute("aria-activedescendant")).toBe(`option-${uuid(1)}`);
@@ -113,6 +141,13 @@ describe("the list", () => {
     await click(buttonNamed(root, "Back to notes"));
     expect(root.querySelector(".note-view")).toBeNull();
     expect(document.activeElement).toBe(input);
+  });
+
+  it("Enter with nothing highlighted opens the first match of a query", async () => {
+    const { key, type, root } = await openList();
+    await type("lu");
+    await key("Enter");
+    await waitFor(() => expect(root.querySelector(".note-view h1")!.textContent).toBe("Luna"));
   });
 
   it("an unfinished credit row opens the web app; a working row does nothing", async () => {
@@ -137,6 +172,42 @@ describe("the list", () => {
     await key("Escape");
     expect(root.querySelector(".drill-head")).toBeNull();
     expect(names()).toHaveLength(5);
+  });
+
+  it("typing closes the drill-down", async () => {
+    const { type, root, names } = await openList({
+      search: () => ({ patients: [{ id: ENCOUNTERS[0]!.patientId, name: "Rex", species: "Dog", ownerName: null }], encounters: [] }),
+    });
+    await type("rex");
+    await waitFor(() => expect(root.querySelector(".patient-row")).not.toBeNull());
+    await click(root.querySelector(".patient-row")!);
+    await waitFor(() => expect(names()).toEqual(["Rex"]));
+    await type("l");
+    expect(root.querySelector(".drill-head")).toBeNull();
+    expect(names()).toEqual(["Rex", "Bella", "Milo (opens quorvel)", "Luna"]);
+  });
+
+  it("a failed refresh of an open drill-down keeps the rows it shows", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    const patientId = ENCOUNTERS[1]!.patientId; // Bella's note is still being written
+    let failing = false;
+    const { type, root, names, data } = await openList({
+      search: () => ({ patients: [{ id: patientId, name: "Bella", species: "Dog", ownerName: null }], encounters: [] }),
+      listFault: (message) =>
+        failing && message.patientId ? { error: "network", message: "Can't reach quorvel. Check your connection and try again." } : undefined,
+    });
+    await type("bella");
+    await waitFor(() => expect(root.querySelector(".patient-row")).not.toBeNull());
+    await click(root.querySelector(".patient-row")!);
+    await waitFor(() => expect(names()).toEqual(["Bella"]));
+    failing = true;
+    const drillLoads = () => data.sent.filter((m) => m.type === "listEncounters" && m.patientId === patientId).length;
+    await act(() => void vi.advanceTimersByTime(30_000));
+    await waitFor(() => expect(drillLoads()).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(names()).toEqual(["Bella"]);
+    expect(root.textContent).not.toContain("Can't reach quorvel");
+    expect(buttons(root)).not.toContain("Try again");
   });
 
   it("with everything inserted and hidden, it is all caught up until 'Show inserted'", async () => {
@@ -177,6 +248,12 @@ describe("the list", () => {
     const fresh = () => data.sent.filter((m) => m.type === "listEncounters" && m.fresh === true).length;
     await act(() => void vi.advanceTimersByTime(30_000));
     await waitFor(() => expect(fresh()).toBe(1));
+    // Not while the window is hidden.
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    await act(() => void vi.advanceTimersByTime(60_000));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(fresh()).toBe(1);
+    visibility.mockRestore();
     items[0] = encounter(1, { status: "completed" });
     await act(() => void vi.advanceTimersByTime(30_000));
     await waitFor(() => expect(root.querySelector(".list-row.kind-ready")).not.toBeNull());
@@ -186,8 +263,12 @@ describe("the list", () => {
 
   it("'Load more' asks for the next page and appends it", async () => {
     const many = Array.from({ length: 25 }, (_, i) => encounter(i + 1));
-    const { root, names } = await openList({ items: many });
+    const { root, names, type } = await openList({ items: many });
     expect(names()).toHaveLength(20);
+    // A query filters what is loaded: no "Load more" meanwhile.
+    await type("patient 1");
+    expect(buttons(root)).not.toContain("Load more");
+    await type("");
     await click(buttonNamed(root, "Load more"));
     await waitFor(() => expect(names()).toHaveLength(25));
     expect(root.querySelector(".load-more")).toBeNull();

@@ -201,12 +201,22 @@ describe("program list", () => {
     expect(queryButton("Use in every program", programs())).toBeUndefined();
   });
 
-  it("offers no program already listed in another letter case", async () => {
-    const { panel } = await openSettings({ hotkey_status: { result: status("Ctrl+Shift+E", ["CORNERSTONE.EXE"]) } });
-    panel.services.state.lastProcess.value = "Cornerstone.exe";
+  it.each([
+    ["CORNERSTONE.EXE", "Cornerstone.exe"],
+    ["ÄRZTEPRAXIS.EXE", "ärztepraxis.exe"],
+    ["ВЕТКЛИНИКА.EXE", "ветклиника.exe"],
+    ["STRASSE.EXE", "straße.exe"],
+    ["ΖΩΟΣ.EXE", "ζωος.exe"],
+  ])("offers no program already listed in another letter case: %s", async (listed, last) => {
+    const { panel } = await openSettings({ hotkey_status: { result: status("Ctrl+Shift+E", [listed]) } });
+    panel.services.state.lastProcess.value = last;
     await settle();
-    expect(queryButton("Only in Cornerstone.exe", programs())).toBeUndefined();
+    expect(queryButton(`Only in ${last}`, programs())).toBeUndefined();
     expect(text(programs())).not.toContain("Open your patient record program");
+    // A name that differs by more than case is still offered.
+    panel.services.state.lastProcess.value = `x${last}`;
+    await settle();
+    expect(queryButton(`Only in x${last}`, programs())).toBeDefined();
   });
 
   it("at twenty names says why no more can be added", async () => {

@@ -52,12 +52,21 @@ export interface FakeData {
 }
 
 /** The data messages answered from memory, recording what was asked. */
-export function fakeData(items = ENCOUNTERS, options: { search?: (q: string) => unknown } = {}): FakeData {
+export function fakeData(
+  items = ENCOUNTERS,
+  options: {
+    search?: (q: string) => unknown;
+    /** An answer that replaces the list's own for this message, when not undefined. */
+    listFault?: (message: Record<string, unknown>) => unknown;
+  } = {},
+): FakeData {
   const sent: Record<string, unknown>[] = [];
   const notes = new Map<string, unknown>(items.map((item) => [item.id, noteFor(item.id)]));
   const handlers: HandlerTable = {
     listEncounters: (message) => {
       sent.push(message);
+      const fault = options.listFault?.(message);
+      if (fault !== undefined) return fault;
       const pageSize = (message.pageSize as number) ?? 20;
       const page = (message.page as number) ?? 1;
       const all = message.patientId ? items.filter((item) => item.patientId === message.patientId) : items;

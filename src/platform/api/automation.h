@@ -66,6 +66,10 @@ class AutomationElement {
   virtual std::optional<std::string> automation_id() = 0;
   // get_CurrentNativeWindowHandle; 0 when the element has no window of its own.
   virtual std::optional<WindowHandle> native_window() = 0;
+  // Whether the element itself says it takes one line or several (toolkits that state it, as
+  // AT-SPI's single-line and multi-line states do); nullopt when it does not say, as UI
+  // Automation elements don't: the edit style of their native window tells instead.
+  virtual std::optional<bool> is_multi_line() = 0;
   // get_CurrentBoundingRectangle in screen pixels.
   virtual std::optional<Rect> bounding_rectangle() = 0;
   // GetRuntimeId: the SAFEARRAY's 32-bit integers from lower to upper bound (elements that

@@ -2,6 +2,7 @@
 // The running program's installation, as the updater needs it: where it stands, putting a
 // verified release in its place, and starting the installed program again.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,11 @@ class Installation {
 
   virtual InstallationFacts facts() = 0;
 
-  // Puts a downloaded and verified release package beside the running version and makes
-  // it the one that starts next, in one step that a crash cannot leave half done. The
-  // running program keeps running; the previous version stays until settle().
-  virtual Status install(std::string_view package, std::string_view version) = 0;
+  // Puts a downloaded and verified release package (the file, read as it is unpacked)
+  // beside the running version and makes it the one that starts next, in one step that a
+  // crash cannot leave half done. The running program keeps running; the previous version
+  // stays until settle(). Never on the UI thread: unpacking takes its time.
+  virtual Status install(const std::filesystem::path& package, std::string_view version) = 0;
 
   // Starts the installed program with this process's arguments in place of this one. Does
   // not return on a real desktop. `install_failed` tells the new process that the

@@ -39,8 +39,13 @@ class System {
   // Nullopt when the file is missing or cannot be read, is not a regular file or is larger
   // than kMaxFileBytes.
   virtual std::optional<std::string> read_file(const std::filesystem::path& path) = 0;
-  // Creates missing folders (private to the user), writes a fresh temporary file beside
-  // the target, then moves it over the target, so the target is either untouched or
+  // A file of the program's own (settings.json, session.bin): nullopt when it is missing;
+  // a failure saying why when it cannot be read as above, or is not the user's alone: the
+  // file or its folder belongs to another user or others can write it (judged on what was
+  // opened, not by name).
+  virtual Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) = 0;
+  // Creates missing folders (private to the user), refuses a folder that another user owns
+  // or others can write, writes a fresh temporary file beside the target, then moves it over the target, so the target is either untouched or
   // replaced whole; concurrent writers take turns. Failures carry the system's text.
   virtual Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) = 0;
   // Moves the file to `copy` whole (a rename), taking its turn with the file's writers;

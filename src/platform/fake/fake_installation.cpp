@@ -1,5 +1,8 @@
 #include "platform/fake/fake_installation.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace quorvel::platform::fake {
 
 void FakeInstallation::set_platform_key(std::string key) {
@@ -42,10 +45,13 @@ InstallationFacts FakeInstallation::facts() {
   return facts_;
 }
 
-Status FakeInstallation::install(std::string_view package, std::string_view version) {
+Status FakeInstallation::install(const std::filesystem::path& package, std::string_view version) {
   std::lock_guard lock(mutex_);
   if (install_error_) return fail(*install_error_);
-  installed_.push_back({std::string(package), std::string(version)});
+  std::ifstream in(package, std::ios::binary);
+  if (!in) return fail("Could not read " + package.string());
+  installed_.push_back({std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                        std::string(version)});
   return Status::success();
 }
 

@@ -14,7 +14,7 @@ namespace quorvel::platform::fake {
 class FakeInstallation final : public Installation {
  public:
   struct Installed {
-    std::string package;
+    std::string package;  // the package file's bytes at install time
     std::string version;
   };
 
@@ -32,7 +32,7 @@ class FakeInstallation final : public Installation {
   // --- Installation -------------------------------------------------------------------
   std::string platform_key() override;
   InstallationFacts facts() override;
-  Status install(std::string_view package, std::string_view version) override;
+  Status install(const std::filesystem::path& package, std::string_view version) override;
   void restart(bool install_failed) override;
   void settle() override;
 

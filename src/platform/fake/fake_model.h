@@ -62,6 +62,7 @@ struct FakeField {
   std::string name;
   std::string automation_id;
   WindowHandle native_window = 0;  // 0: no window of its own
+  std::optional<bool> multi_line;   // unset: the element does not say (as UI Automation's)
   Rect rect;
   std::vector<std::int32_t> runtime_id;   // empty: GetRuntimeId yields an empty array
   std::optional<ProcessId> process;       // unset: the window's process

@@ -114,6 +114,10 @@ std::optional<std::string> FakeSystem::read_file(const std::filesystem::path& pa
   return std::move(read.value());
 }
 
+Result<std::optional<std::string>> FakeSystem::read_own_file(const std::filesystem::path& path) {
+  return posix::read_own_file(path);
+}
+
 Status FakeSystem::atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
   return posix::atomic_replace(path, bytes);
 }

@@ -44,6 +44,7 @@ class FakeSystem final : public System {
   std::filesystem::path vault_base_folder() override;
   Result<std::filesystem::path> own_executable() override;
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
+  Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) override;
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
   Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) override;
   Status delete_file(const std::filesystem::path& path) override;

@@ -172,6 +172,10 @@ class FakeElement final : public AutomationElement {
   std::optional<WindowHandle> native_window() override {
     return read<WindowHandle>(ElementCall::NativeWindow, [](const FakeField& f, ProcessId) { return f.native_window; });
   }
+  std::optional<bool> is_multi_line() override {
+    return read<std::optional<bool>>(std::nullopt, [](const FakeField& f, ProcessId) { return f.multi_line; })
+        .value_or(std::nullopt);
+  }
   std::optional<Rect> bounding_rectangle() override {
     return read<Rect>(ElementCall::BoundingRectangle, [](const FakeField& f, ProcessId) { return f.rect; });
   }

@@ -231,7 +231,7 @@ std::optional<TextSelection> selection(const Json& object, const std::string& pa
 FakeField parse_field(const Json& json, const std::string& path, WindowHandle window) {
   object_at(json, path);
   only_keys(json, path, {"controlType", "enabled", "password", "keyboardFocusable", "name", "automationId",
-                         "nativeWindow", "rect", "runtimeId", "process", "valuePattern", "readOnly", "textPattern",
+                         "nativeWindow", "multiLine", "rect", "runtimeId", "process", "valuePattern", "readOnly", "textPattern",
                          "text", "selection", "paste", "fails"});
   FakeField field;
   if (auto type = json.find("controlType"); type != json.end()) {
@@ -251,6 +251,7 @@ FakeField parse_field(const Json& json, const std::string& path, WindowHandle wi
   field.name = string(json, "name", path).value_or("");
   field.automation_id = string(json, "automationId", path).value_or("");
   field.native_window = handle(json, "nativeWindow", path);
+  field.multi_line = boolean(json, "multiLine", path);
   field.rect = rect(json, "rect", path).value_or(Rect{});
   if (auto id = json.find("runtimeId"); id != json.end()) {
     const std::string where = child(path, "runtimeId");

@@ -8,232 +8,174 @@
 namespace quorvel::platform::linux_desktop {
 namespace {
 
-// GLib strings handed out by libatspi: copied, then freed.
-std::optional<std::string> take_string(gchar* text, GError* error) {
-  if (error) {
-    g_error_free(error);
-    if (text) g_free(text);
-    return std::nullopt;
-  }
-  if (text == nullptr) return std::nullopt;
-  std::string copy = text;
-  g_free(text);
-  return copy;
-}
-
-bool is_gone(AtspiAccessible* accessible) { return has_state(accessible, ATSPI_STATE_DEFUNCT); }
-
+// Each read is one bounded call on the accessibility bus; an element whose program has
+// gone (or says it is defunct) fails its reads, as a live element does.
 class AtspiElement final : public AutomationElement {
  public:
-  AtspiElement(AtspiHub& hub, AtspiAccessible* accessible) : hub_(hub), accessible_(accessible) {}
-  ~AtspiElement() override {
-    AtspiAccessible* accessible = accessible_;
-    hub_.post([accessible] { g_object_unref(accessible); });
-  }
+  AtspiElement(AtspiBus& bus, AccessibleRef object) : bus_(bus), object_(std::move(object)) {}
 
   std::optional<ProcessId> process_id() override {
-    return on_hub<ProcessId>([](AtspiAccessible* a) -> std::optional<ProcessId> {
-      GError* error = nullptr;
-      const guint pid = atspi_accessible_get_process_id(a, &error);
-      if (error) {
-        g_error_free(error);
-        return std::nullopt;
-      }
-      return static_cast<ProcessId>(pid);
-    });
+    if (is_gone()) return std::nullopt;
+    return bus_.process_id(object_);
   }
 
   std::optional<std::int32_t> control_type() override {
-    return on_hub<std::int32_t>([](AtspiAccessible* a) -> std::optional<std::int32_t> {
-      GError* error = nullptr;
-      const AtspiRole role = atspi_accessible_get_role(a, &error);
-      if (error) {
-        g_error_free(error);
-        return std::nullopt;
-      }
-      return control_type_of_role(role);
-    });
+    if (is_gone()) return std::nullopt;
+    const auto role = bus_.role(object_);
+    if (!role) return std::nullopt;
+    return control_type_of_role(static_cast<AtspiRole>(*role));
   }
 
   std::optional<bool> is_enabled() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> {
-      return has_state(a, ATSPI_STATE_ENABLED) && has_state(a, ATSPI_STATE_SENSITIVE);
-    });
+    const auto bits = live_states();
+    if (!bits) return std::nullopt;
+    return has(*bits, ATSPI_STATE_ENABLED) && has(*bits, ATSPI_STATE_SENSITIVE);
   }
 
   std::optional<bool> is_password() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> {
-      GError* error = nullptr;
-      const AtspiRole role = atspi_accessible_get_role(a, &error);
-      if (error) {
-        g_error_free(error);
-        return std::nullopt;
-      }
-      return role == ATSPI_ROLE_PASSWORD_TEXT;
-    });
+    if (is_gone()) return std::nullopt;
+    const auto role = bus_.role(object_);
+    if (!role) return std::nullopt;
+    return *role == ATSPI_ROLE_PASSWORD_TEXT;
   }
 
   std::optional<bool> is_keyboard_focusable() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> { return has_state(a, ATSPI_STATE_FOCUSABLE); });
+    const auto bits = live_states();
+    if (!bits) return std::nullopt;
+    return has(*bits, ATSPI_STATE_FOCUSABLE);
   }
 
   std::optional<std::string> name() override {
-    return on_hub<std::string>([](AtspiAccessible* a) {
-      GError* error = nullptr;
-      return take_string(atspi_accessible_get_name(a, &error), error);
-    });
+    if (is_gone()) return std::nullopt;
+    return bus_.string_property(object_, "Accessible", "Name");
   }
 
   std::optional<std::string> automation_id() override {
-    return on_hub<std::string>([](AtspiAccessible* a) -> std::optional<std::string> {
-      GError* error = nullptr;
-      return take_string(atspi_accessible_get_accessible_id(a, &error), error).value_or("");
-    });
+    if (is_gone()) return std::nullopt;
+    return bus_.string_property(object_, "Accessible", "AccessibleId").value_or("");
+  }
+
+  std::optional<bool> is_multi_line() override {
+    const auto bits = live_states();
+    if (!bits) return std::nullopt;
+    if (has(*bits, ATSPI_STATE_SINGLE_LINE)) return false;
+    if (has(*bits, ATSPI_STATE_MULTI_LINE)) return true;
+    return std::nullopt;
   }
 
   // Accessibles have no X window of their own.
   std::optional<WindowHandle> native_window() override { return WindowHandle{0}; }
 
   std::optional<Rect> bounding_rectangle() override {
-    return on_hub<Rect>([](AtspiAccessible* a) -> std::optional<Rect> {
-      AtspiComponent* component = atspi_accessible_get_component_iface(a);
-      if (component == nullptr) return std::nullopt;
-      GError* error = nullptr;
-      AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
-      g_object_unref(component);
-      if (error || r == nullptr) {
-        if (error) g_error_free(error);
-        if (r) g_free(r);
-        return std::nullopt;
-      }
-      const Rect rect{r->x, r->y, r->x + r->width, r->y + r->height};
-      g_free(r);
-      return rect;
-    });
+    if (is_gone()) return std::nullopt;
+    GVariant* reply =
+        bus_.call(object_, "Component", "GetExtents", g_variant_new("(u)", ATSPI_COORD_TYPE_SCREEN), "((iiii))");
+    if (reply == nullptr) return std::nullopt;
+    gint32 x = 0, y = 0, width = 0, height = 0;
+    g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
+    g_variant_unref(reply);
+    return Rect{x, y, x + width, y + height};
   }
 
   std::optional<std::vector<std::int32_t>> runtime_id() override {
-    return on_hub<std::vector<std::int32_t>>([](AtspiAccessible* a) -> std::optional<std::vector<std::int32_t>> {
-      const AtspiObject* object = ATSPI_OBJECT(a);
-      if (object->app == nullptr || object->app->bus_name == nullptr || object->path == nullptr) {
-        return std::nullopt;
-      }
-      return runtime_id_of(object->app->bus_name, object->path);
-    });
+    if (object_.empty()) return std::nullopt;
+    return runtime_id_of(object_.bus_name, object_.path);
   }
 
   // The value pattern stands for an editable text (its value is the text) or a value.
-  bool has_value_pattern() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> {
-             return has_interface(a, "EditableText") || has_interface(a, "Value");
-           }).value_or(false);
-  }
+  bool has_value_pattern() override { return has_interface("EditableText") || has_interface("Value"); }
 
-  bool has_text_pattern() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> { return has_interface(a, "Text"); })
-        .value_or(false);
-  }
+  bool has_text_pattern() override { return has_interface("Text"); }
 
   std::optional<bool> value_is_read_only() override {
-    return on_hub<bool>([](AtspiAccessible* a) -> std::optional<bool> {
-      if (has_interface(a, "EditableText")) return !has_state(a, ATSPI_STATE_EDITABLE);
-      if (has_interface(a, "Value")) return !has_state(a, ATSPI_STATE_EDITABLE);
-      return std::nullopt;
-    });
+    if (!has_value_pattern()) return std::nullopt;
+    const auto bits = live_states();
+    if (!bits) return std::nullopt;
+    return !has(*bits, ATSPI_STATE_EDITABLE);
   }
 
   std::optional<std::u16string> value() override {
-    return on_hub<std::u16string>([](AtspiAccessible* a) -> std::optional<std::u16string> {
-      if (has_interface(a, "EditableText")) {
-        auto text = whole_text(a);
-        if (!text) return std::nullopt;
-        return utf8::to_utf16(*text);
-      }
-      AtspiValue* value = atspi_accessible_get_value_iface(a);
-      if (value == nullptr) return std::nullopt;
-      GError* error = nullptr;
-      gchar* shown = atspi_value_get_text(value, &error);
-      g_object_unref(value);
-      auto text = take_string(shown, error);
+    if (is_gone()) return std::nullopt;
+    if (has_interface("EditableText")) {
+      auto text = whole_text();
       if (!text) return std::nullopt;
       return utf8::to_utf16(*text);
-    });
+    }
+    if (!has_interface("Value")) return std::nullopt;
+    auto text = bus_.string_property(object_, "Value", "Text");
+    if (!text) return std::nullopt;
+    return utf8::to_utf16(*text);
   }
 
   std::optional<TextPatternReading> read_text_pattern() override {
-    return on_hub<TextPatternReading>([](AtspiAccessible* a) -> std::optional<TextPatternReading> {
-      auto text = whole_text(a);
-      if (!text) return std::nullopt;
-      TextPatternReading reading;
-      reading.text = utf8::to_utf16(*text);
-      AtspiText* iface = atspi_accessible_get_text_iface(a);
-      if (iface == nullptr) return reading;
-      GError* error = nullptr;
-      const gint selections = atspi_text_get_n_selections(iface, &error);
-      if (!error && selections > 0) {
-        AtspiRange* range = atspi_text_get_selection(iface, 0, &error);
-        if (!error && range) {
-          const long lo = std::min(range->start_offset, range->end_offset);
-          const long hi = std::max(range->start_offset, range->end_offset);
-          reading.selection = TextSelection{utf16_offset(*text, lo), utf16_offset(*text, hi)};
-        }
-        if (range) g_free(range);
-      } else if (!error) {
-        const gint caret = atspi_text_get_caret_offset(iface, &error);
-        if (!error && caret >= 0) {
-          const std::size_t at = utf16_offset(*text, caret);
-          reading.selection = TextSelection{at, at};
-        }
+    if (is_gone()) return std::nullopt;
+    auto text = whole_text();
+    if (!text) return std::nullopt;
+    TextPatternReading reading;
+    reading.text = utf8::to_utf16(*text);
+    GVariant* count = bus_.call(object_, "Text", "GetNSelections", nullptr, "(i)");
+    gint32 selections = 0;
+    if (count) {
+      g_variant_get(count, "(i)", &selections);
+      g_variant_unref(count);
+    }
+    if (count && selections > 0) {
+      if (GVariant* range = bus_.call(object_, "Text", "GetSelection", g_variant_new("(i)", 0), "(ii)")) {
+        gint32 start = 0, end = 0;
+        g_variant_get(range, "(ii)", &start, &end);
+        g_variant_unref(range);
+        reading.selection = TextSelection{utf16_offset(*text, std::min(start, end)),
+                                          utf16_offset(*text, std::max(start, end))};
       }
-      if (error) g_error_free(error);
-      g_object_unref(iface);
-      return reading;
-    });
+    } else if (count) {
+      if (const auto caret = bus_.int_property(object_, "Text", "CaretOffset"); caret && *caret >= 0) {
+        const std::size_t at = utf16_offset(*text, *caret);
+        reading.selection = TextSelection{at, at};
+      }
+    }
+    return reading;
   }
 
  private:
-  template <typename T, typename F>
-  std::optional<T> on_hub(F&& read) {
-    AtspiAccessible* accessible = accessible_;
-    return hub_.call([accessible, &read]() -> std::optional<T> {
-      if (is_gone(accessible)) return std::nullopt;
-      return read(accessible);
-    });
+  static bool has(std::uint64_t bits, int state) { return ((bits >> state) & 1) != 0; }
+
+  // The element's states, nullopt when it cannot be read or says it is gone.
+  std::optional<std::uint64_t> live_states() {
+    const auto bits = bus_.states(object_);
+    if (!bits || has(*bits, ATSPI_STATE_DEFUNCT)) return std::nullopt;
+    return bits;
   }
 
-  static bool has_interface(AtspiAccessible* a, const char* name) {
-    GArray* interfaces = atspi_accessible_get_interfaces(a);
-    if (interfaces == nullptr) return false;
-    bool found = false;
-    for (guint i = 0; i < interfaces->len && !found; ++i) {
-      found = g_strcmp0(g_array_index(interfaces, gchar*, i), name) == 0;
-    }
-    for (guint i = 0; i < interfaces->len; ++i) g_free(g_array_index(interfaces, gchar*, i));
-    g_array_free(interfaces, TRUE);
-    return found;
+  bool is_gone() { return !live_states().has_value(); }
+
+  bool has_interface(const char* name) {
+    if (!interfaces_) interfaces_ = bus_.interfaces(object_);
+    return interfaces_ && std::find(interfaces_->begin(), interfaces_->end(), name) != interfaces_->end();
   }
 
-  static std::optional<std::string> whole_text(AtspiAccessible* a) {
-    AtspiText* iface = atspi_accessible_get_text_iface(a);
-    if (iface == nullptr) return std::nullopt;
-    GError* error = nullptr;
-    gchar* text = atspi_text_get_text(iface, 0, -1, &error);
-    g_object_unref(iface);
-    if (!error && text == nullptr) return std::string();
-    return take_string(text, error);
+  std::optional<std::string> whole_text() {
+    GVariant* reply = bus_.call(object_, "Text", "GetText", g_variant_new("(ii)", 0, -1), "(s)");
+    if (reply == nullptr) return std::nullopt;
+    const gchar* text = nullptr;
+    g_variant_get(reply, "(&s)", &text);
+    std::string copy = text ? text : "";
+    g_variant_unref(reply);
+    return copy;
   }
 
-  AtspiHub& hub_;
-  AtspiAccessible* accessible_;
+  AtspiBus& bus_;
+  AccessibleRef object_;
+  // What an object implements does not change while it lives.
+  std::optional<std::vector<std::string>> interfaces_;
 };
 
 class AtspiClient final : public AutomationClient {
  public:
   explicit AtspiClient(AtspiHub& hub) : hub_(hub) {}
   std::unique_ptr<AutomationElement> focused_element() override {
-    AtspiAccessible* focused = hub_.call([this] { return hub_.focused_element(); });
-    if (focused == nullptr) return nullptr;
-    return std::make_unique<AtspiElement>(hub_, focused);
+    auto focused = hub_.focused_element();
+    if (!focused) return nullptr;
+    return std::make_unique<AtspiElement>(hub_.bus(), std::move(*focused));
   }
 
  private:

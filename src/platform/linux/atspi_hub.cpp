@@ -1,154 +1,156 @@
 #include "platform/linux/atspi_hub.h"
 
-#include <vector>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "common/trace.h"
 
 namespace quorvel::platform::linux_desktop {
 namespace {
 
-// A search of the active window for the focused element stops after this many elements, so
-// a huge tree (a long table) cannot stall the worker.
+// A search of the active windows for the focused element stops after this many elements,
+// or after one call's time limit, so a huge tree (a long table) cannot stall the worker.
 constexpr int kSearchLimit = 4000;
 
-AtspiAccessible* search_focused(AtspiAccessible* node, int& budget, int depth) {
-  if (node == nullptr || --budget < 0 || depth > 64) return nullptr;
-  if (has_state(node, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(node));
-  const gint count = atspi_accessible_get_child_count(node, nullptr);
-  for (gint i = 0; i < count && budget > 0; ++i) {
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-    if (child == nullptr) continue;
-    AtspiAccessible* found = search_focused(child, budget, depth + 1);
-    g_object_unref(child);
-    if (found) return found;
-  }
-  return nullptr;
+// After the shortcut's key comes up, the toolkit gives the field its focus back within a few
+// milliseconds; until it has, the field that had the focus before the grab still counts.
+constexpr std::chrono::milliseconds kGrabFocusGrace{1000};
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
 }
+
+// The parent process of `pid` from /proc, or 0.
+ProcessId parent_of(ProcessId pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const auto close = text.rfind(')');
+  if (close == std::string::npos || close + 4 >= text.size()) return 0;
+  // After ") S " comes the parent's id.
+  try {
+    return static_cast<ProcessId>(std::stoul(text.substr(close + 4)));
+  } catch (...) {
+    return 0;
+  }
+}
+
+struct Search {
+  AtspiBus& bus;
+  int budget = kSearchLimit;
+  SteadyClock::time_point deadline;
+  bool exhausted() { return --budget < 0 || SteadyClock::now() >= deadline; }
+
+  std::optional<AccessibleRef> focused_in(const AccessibleRef& node, int depth) {
+    if (exhausted() || depth > 64) return std::nullopt;
+    const auto states = bus.states(node);
+    if (!states) return std::nullopt;
+    if ((*states >> ATSPI_STATE_FOCUSED) & 1) return node;
+    const std::int32_t count = bus.child_count(node).value_or(0);
+    for (std::int32_t i = 0; i < count && budget > 0; ++i) {
+      const auto child = bus.child_at(node, i);
+      if (!child) continue;
+      if (auto found = focused_in(*child, depth + 1)) return found;
+    }
+    return std::nullopt;
+  }
+};
 
 }  // namespace
 
-bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
-  AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-  if (states == nullptr) return false;
-  const bool present = atspi_state_set_contains(states, state);
-  g_object_unref(states);
-  return present;
-}
-
 Result<std::unique_ptr<AtspiHub>> AtspiHub::start() {
+  auto bus = AtspiBus::connect();
+  if (!bus) return fail(bus.error());
   std::unique_ptr<AtspiHub> hub(new AtspiHub());
-  std::promise<Result<bool>> started;
-  auto ready = started.get_future();
-  hub->thread_ = std::thread([raw = hub.get(), promise = std::move(started)]() mutable {
-    raw->run(std::move(promise));
-  });
-  Result<bool> outcome = ready.get();
-  if (!outcome) {
-    hub->thread_.join();
-    return fail(outcome.error());
-  }
+  hub->bus_ = std::move(*bus);
+  hub->bus_->set_focus_handler([raw = hub.get()](const AccessibleRef& source) { raw->on_focus(source); });
+  // The focus may have been set before we listened: find it now, so that a shortcut pressed
+  // before any focus change still has a field to go to.
+  (void)hub->focused_element();
   return hub;
 }
 
-void AtspiHub::run(std::promise<Result<bool>> started) {
-  context_ = g_main_context_new();
-  g_main_context_push_thread_default(context_);
-  const int status = atspi_init();
-  if (status != 0 && status != 1) {  // 1: already initialised in this process
-    g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
-    context_ = nullptr;
-    started.set_value(fail("cannot reach the accessibility bus"));
-    return;
-  }
-  atspi_set_main_context(context_);
-  loop_ = g_main_loop_new(context_, FALSE);
-  listener_ = atspi_event_listener_new(&AtspiHub::on_event, this, nullptr);
-  GError* error = nullptr;
-  if (!atspi_event_listener_register(listener_, "object:state-changed:focused", &error)) {
-    if (error) g_error_free(error);
-    // Without focus events the search of the active window still finds the focus.
-  }
-  started.set_value(true);
-  g_main_loop_run(loop_);
-
-  atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-  g_object_unref(listener_);
-  if (focused_) g_object_unref(focused_);
-  focused_ = nullptr;
-  // Work posted after the loop ended still runs, so no caller waits forever.
-  while (g_main_context_iteration(context_, FALSE)) {
-  }
-  g_main_loop_unref(loop_);
-  g_main_context_pop_thread_default(context_);
-}
-
 AtspiHub::~AtspiHub() {
-  if (thread_.joinable()) {
-    post([this] { g_main_loop_quit(loop_); });
-    thread_.join();
-  }
-  if (context_) g_main_context_unref(context_);
+  if (bus_) bus_->set_focus_handler(nullptr);
 }
 
-void AtspiHub::post(std::function<void()> work) {
-  auto* boxed = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      context_, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
-void AtspiHub::on_event(AtspiEvent* event, void* self) {
-  if (event->detail1 == 1 && event->source != nullptr) static_cast<AtspiHub*>(self)->on_focus(event->source);
-  g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
-
-void AtspiHub::on_focus(AtspiAccessible* source) {
-  g_object_ref(source);
-  if (focused_) g_object_unref(focused_);
-  focused_ = source;
+void AtspiHub::on_focus(const AccessibleRef& source) {
+  // Our own windows are never a target; following them would only ask our own UI thread.
+  if (is_own_program(source)) return;
   std::function<void()> listener;
   {
-    std::lock_guard lock(listener_mutex_);
+    std::lock_guard lock(focus_mutex_);
+    focused_ = source;
     listener = focus_listener_;
   }
   if (listener) listener();
 }
 
 void AtspiHub::set_focus_listener(std::function<void()> listener) {
-  std::lock_guard lock(listener_mutex_);
+  std::lock_guard lock(focus_mutex_);
   focus_listener_ = std::move(listener);
 }
 
-AtspiAccessible* AtspiHub::focused_element() {
-  if (focused_ && has_state(focused_, ATSPI_STATE_FOCUSED)) {
-    return static_cast<AtspiAccessible*>(g_object_ref(focused_));
+void AtspiHub::note_shortcut_grab(bool held) {
+  if (!held) grab_released_ms_.store(steady_ms());
+  grab_held_.store(held);
+}
+
+bool AtspiHub::focus_held_by_grab() const {
+  if (grab_held_.load()) return true;
+  const std::int64_t released = grab_released_ms_.load();
+  return released != 0 && steady_ms() - released < kGrabFocusGrace.count();
+}
+
+std::optional<AccessibleRef> AtspiHub::focused_element() {
+  std::optional<AccessibleRef> followed;
+  {
+    std::lock_guard lock(focus_mutex_);
+    followed = focused_;
   }
+  // During the grab the field is busy taking its focus back and forth: ask it nothing. An
+  // element that has gone meanwhile fails its own reads later, as a live element does.
+  if (followed && (focus_held_by_grab() || bus_->has_state(*followed, ATSPI_STATE_FOCUSED))) return followed;
   // No focus event seen yet (the focus was set before we started listening), or it went
   // stale: look in the active window of each program.
-  AtspiAccessible* desktop = atspi_get_desktop(0);
-  if (desktop == nullptr) return nullptr;
-  AtspiAccessible* found = nullptr;
-  int budget = kSearchLimit;
-  const gint apps = atspi_accessible_get_child_count(desktop, nullptr);
-  for (gint a = 0; a < apps && !found; ++a) {
-    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
-    if (app == nullptr) continue;
-    const gint windows = atspi_accessible_get_child_count(app, nullptr);
-    for (gint w = 0; w < windows && !found; ++w) {
-      AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
-      if (window == nullptr) continue;
-      if (has_state(window, ATSPI_STATE_ACTIVE)) found = search_focused(window, budget, 0);
-      g_object_unref(window);
-    }
-    g_object_unref(app);
-  }
-  g_object_unref(desktop);
+  auto found = search_active_windows();
   if (found) {
-    if (focused_) g_object_unref(focused_);
-    focused_ = static_cast<AtspiAccessible*>(g_object_ref(found));
+    std::lock_guard lock(focus_mutex_);
+    if (focused_ == followed) focused_ = found;
+  }
+  return found;
+}
+
+bool AtspiHub::is_own_program(const AccessibleRef& app) {
+  // Our own window and our web view's process answer from threads that may be waiting on
+  // the insertion worker: never search them.
+  const auto pid = bus_->process_id(app);
+  if (!pid) return false;
+  const auto own = static_cast<ProcessId>(getpid());
+  return *pid == own || parent_of(*pid) == own;
+}
+
+std::optional<AccessibleRef> AtspiHub::search_active_windows() {
+  Search search{*bus_, kSearchLimit, SteadyClock::now() + kCallLimit};
+  const AccessibleRef desktop = AtspiBus::desktop();
+  const std::int32_t apps = bus_->child_count(desktop).value_or(0);
+  std::optional<AccessibleRef> found;
+  for (std::int32_t a = 0; a < apps && !found && !search.exhausted(); ++a) {
+    const auto app = bus_->child_at(desktop, a);
+    if (!app || is_own_program(*app)) continue;
+    const std::int32_t windows = bus_->child_count(*app).value_or(0);
+    for (std::int32_t w = 0; w < windows && !found; ++w) {
+      const auto window = bus_->child_at(*app, w);
+      if (window && bus_->has_state(*window, ATSPI_STATE_ACTIVE)) found = search.focused_in(*window, 0);
+    }
+  }
+  if (!found && (search.budget <= 0 || SteadyClock::now() >= search.deadline)) {
+    trace("accessibility: the search for the focused element stopped at its limit");
   }
   return found;
 }

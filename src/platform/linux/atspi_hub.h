@@ -1,21 +1,19 @@
 #pragma once
-// The one thread that talks to the accessibility bus. libatspi is not made for concurrent
-// callers and delivers its events through a GLib main context, so this thread owns both:
-// every other thread hands it a function and waits for the answer.
-//
-// It also follows the keyboard focus from the bus's focus events, which is where the
-// focused element of the desktop comes from.
+// The keyboard focus of the desktop as the accessibility bus tells it: followed from the
+// programs' focus events, checked against the element's own state, and found by a bounded
+// search of the active windows when no event was seen.
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <type_traits>
+#include <optional>
 
 #include "common/result.h"
+#include "platform/linux/atspi_bus.h"
 
 namespace quorvel::platform::linux_desktop {
 
@@ -27,41 +25,36 @@ class AtspiHub {
   AtspiHub(const AtspiHub&) = delete;
   AtspiHub& operator=(const AtspiHub&) = delete;
 
-  // Runs `work` on the hub thread and waits for it. Must not be called from the hub thread.
-  template <typename F>
-  auto call(F&& work) -> std::invoke_result_t<F> {
-    using R = std::invoke_result_t<F>;
-    std::packaged_task<R()> task(std::forward<F>(work));
-    auto done = task.get_future();
-    post([&task] { task(); });
-    return done.get();
-  }
-  // Runs `work` on the hub thread later.
-  void post(std::function<void()> work);
+  AtspiBus& bus() { return *bus_; }
 
-  // Hub thread: the element that last reported taking the keyboard focus and still holds it,
-  // else one found by searching the active window; a new reference, or null.
-  AtspiAccessible* focused_element();
+  // Any thread: the element that last reported taking the keyboard focus and still holds
+  // it, else one found by searching the active windows; nullopt when none is found.
+  //
+  // While the shortcut's key is grabbed, and for a moment after, toolkits report the focused
+  // field as unfocused (X11 tells the window that the grab took its focus). The element that
+  // had the focus before the grab still counts then, unless another one took the focus since.
+  std::optional<AccessibleRef> focused_element();
 
-  // Called on the hub thread each time an element takes the keyboard focus.
+  // Shortcut thread: the grabbed shortcut key went down (true) or came up (false).
+  void note_shortcut_grab(bool held);
+
+  // Called on the bus's event thread each time an element takes the keyboard focus.
   void set_focus_listener(std::function<void()> listener);
 
  private:
   AtspiHub() = default;
-  void run(std::promise<Result<bool>> started);
-  void on_focus(AtspiAccessible* source);
-  static void on_event(AtspiEvent* event, void* self);
+  void on_focus(const AccessibleRef& source);
+  bool focus_held_by_grab() const;
+  std::optional<AccessibleRef> search_active_windows();
+  bool is_own_program(const AccessibleRef& app);
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  AtspiEventListener* listener_ = nullptr;
-  AtspiAccessible* focused_ = nullptr;  // hub thread only
-  std::mutex listener_mutex_;
-  std::function<void()> focus_listener_;
-  std::thread thread_;
+  std::unique_ptr<AtspiBus> bus_;
+  std::mutex focus_mutex_;
+  std::optional<AccessibleRef> focused_;  // under focus_mutex_
+  std::function<void()> focus_listener_;  // under focus_mutex_
+  // Written by the shortcut thread, read by callers of focused_element().
+  std::atomic<bool> grab_held_{false};
+  std::atomic<std::int64_t> grab_released_ms_{0};  // steady clock; 0: never released
 };
-
-// Hub-thread helpers shared by the automation element and the desktop's caret.
-bool has_state(AtspiAccessible* accessible, AtspiStateType state);
 
 }  // namespace quorvel::platform::linux_desktop

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,29 @@ Status sync_folder(const std::filesystem::path& folder, bool whole_file_system) 
   return Status::success();
 }
 
-Status unpack(std::string_view package, const std::filesystem::path& into) {
+// A relative link's target, read from the folder that holds the link, stays inside the
+// version folder (checked on the names; the unpacked links are checked again on disk).
+bool link_stays_inside(const std::filesystem::path& link_name, std::string_view target) {
+  if (target.empty() || target.front() == '/') return false;
+  const std::filesystem::path resolved = (link_name.parent_path() / target).lexically_normal();
+  return !resolved.empty() && *resolved.begin() != "..";
+}
+
+// Where each unpacked link leads once every link on the way is followed: still inside
+// `into`. Catches chains whose names look harmless one by one ("a" -> ".", "b" -> "a/..").
+Status links_stay_inside(const std::filesystem::path& into, const std::vector<std::filesystem::path>& links) {
+  std::error_code error;
+  const auto root = std::filesystem::canonical(into, error);
+  if (error) return fail("Could not check the release's links: " + error.message());
+  for (const auto& link : links) {
+    const auto resolved = std::filesystem::weakly_canonical(into / link, error);
+    const auto [root_end, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (error || root_end != root.end()) return fail("The release holds a link outside its folder: " + link.string());
+  }
+  return Status::success();
+}
+
+Status unpack(const std::filesystem::path& package, const std::filesystem::path& into, const UnpackLimits& limits) {
   std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
   std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
   if (!reader || !writer) return fail("Could not start unpacking the release");
@@ -55,11 +78,13 @@ Status unpack(std::string_view package, const std::filesystem::path& into) {
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+  if (archive_read_open_filename(reader.get(), package.c_str(), 1 << 16) != ARCHIVE_OK) {
     return fail(std::string("The release is not a tarball: ") + archive_error_string(reader.get()));
   }
   archive_entry* entry = nullptr;
   int entries = 0;
+  std::uint64_t total = 0;
+  std::vector<std::filesystem::path> links;
   for (;;) {
     const int got = archive_read_next_header(reader.get(), &entry);
     if (got == ARCHIVE_EOF) break;
@@ -78,7 +103,13 @@ Status unpack(std::string_view package, const std::filesystem::path& into) {
     }
     if (type == AE_IFLNK) {
       const char* target = archive_entry_symlink(entry);
-      if (!target || *target == '/') return fail("The release holds a link outside its folder: " + name->string());
+      if (!target || !link_stays_inside(*name, target)) {
+        return fail("The release holds a link outside its folder: " + name->string());
+      }
+      links.push_back(*name);
+    }
+    if (archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.max_entry_bytes) {
+      return fail(kReleaseTooLarge);
     }
     archive_entry_set_pathname(entry, (into / *name).c_str());
     // No set-id bits and nothing writable by others, whatever the archive says.
@@ -91,6 +122,12 @@ Status unpack(std::string_view package, const std::filesystem::path& into) {
     la_int64_t offset = 0;
     int read;
     while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+      // Counted as written, whatever the header claimed (sparse entries included).
+      total += size;
+      if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limits.max_entry_bytes ||
+          total > limits.max_total_bytes) {
+        return fail(kReleaseTooLarge);
+      }
       if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
         return fail(std::string("Could not unpack the release: ") + archive_error_string(writer.get()));
       }
@@ -105,7 +142,7 @@ Status unpack(std::string_view package, const std::filesystem::path& into) {
     return fail(std::string("Could not unpack the release: ") + archive_error_string(writer.get()));
   }
   if (entries == 0) return fail("The release is empty");
-  return Status::success();
+  return links_stay_inside(into, links);
 }
 
 // This process's arguments as it was started with them.
@@ -125,8 +162,8 @@ std::vector<std::string> own_arguments() {
 
 }  // namespace
 
-LinuxInstallation::LinuxInstallation(std::filesystem::path executable, StepHook on_step)
-    : on_step_(std::move(on_step)) {
+LinuxInstallation::LinuxInstallation(std::filesystem::path executable, StepHook on_step, UnpackLimits limits)
+    : on_step_(std::move(on_step)), limits_(limits) {
   if (executable.empty()) {
     std::error_code error;
     executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -164,7 +201,7 @@ InstallationFacts LinuxInstallation::facts() {
   return facts;
 }
 
-Status LinuxInstallation::install(std::string_view package, std::string_view version) {
+Status LinuxInstallation::install(const std::filesystem::path& package, std::string_view version) {
   if (!layout_) return fail("This copy of the program is not an installation that updates can replace");
   if (!valid_version_folder_name(version)) return fail("The release's version cannot name a folder");
   const auto incoming = layout_->root / kVersionsFolder / (std::string(kIncomingPrefix) + random_hex(12));
@@ -176,7 +213,7 @@ Status LinuxInstallation::install(std::string_view package, std::string_view ver
   return done;
 }
 
-Status LinuxInstallation::unpack_and_switch(const InstallLayout& layout, std::string_view package,
+Status LinuxInstallation::unpack_and_switch(const InstallLayout& layout, const std::filesystem::path& package,
                                             std::string_view version, const std::filesystem::path& incoming) {
   std::error_code error;
   const auto versions = layout.root / kVersionsFolder;
@@ -188,7 +225,7 @@ Status LinuxInstallation::unpack_and_switch(const InstallLayout& layout, std::st
     return fail("Could not create " + incoming.string() + ": " + error.message());
   }
   step("unpacking");
-  if (Status unpacked = unpack(package, incoming); !unpacked) return unpacked;
+  if (Status unpacked = unpack(package, incoming, limits_); !unpacked) return unpacked;
   const auto program = incoming / "bin" / layout.program_name;
   if (!std::filesystem::is_regular_file(program, error) || ::access(program.c_str(), X_OK) != 0) {
     return fail("The release has no program at bin/" + layout.program_name.string());

@@ -29,7 +29,15 @@ std::optional<std::string> non_empty_env(const char* name) {
 }  // namespace
 
 LinuxSystem::LinuxSystem(VaultKeyHome key_home) {
-  if (key_home == VaultKeyHome::KeyringWhenAvailable) keyring_ = std::make_unique<SecretServiceKeys>();
+  if (key_home == VaultKeyHome::KeyringWhenAvailable) {
+    keyring_ = std::make_shared<SecretServiceKeys>();
+    keyring_thread_ = std::make_unique<KeyringThread>();
+  }
+}
+
+LinuxSystem::LinuxSystem(std::shared_ptr<VaultKeyring> keyring, std::chrono::milliseconds patience)
+    : keyring_(std::move(keyring)), patience_(patience) {
+  if (keyring_) keyring_thread_ = std::make_unique<KeyringThread>();
 }
 
 std::optional<std::string> LinuxSystem::env(const std::string& name) {
@@ -83,6 +91,10 @@ std::optional<std::string> LinuxSystem::read_file(const std::filesystem::path& p
   return std::move(read.value());
 }
 
+Result<std::optional<std::string>> LinuxSystem::read_own_file(const std::filesystem::path& path) {
+  return posix::read_own_file(path);
+}
+
 Status LinuxSystem::atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
   return posix::atomic_replace(path, bytes);
 }
@@ -106,23 +118,64 @@ void LinuxSystem::retire_key_file(const posix::VaultKey& kept) {
   }
 }
 
+KeyringAnswer LinuxSystem::awaited(std::string_view what) {
+  bool ran_out = false;
+  KeyringAnswer answer = answers_->await(patience_, ran_out);
+  if (ran_out) {
+    trace("vault key: the Secret Service keyring did not answer " + std::string(what) + " within " +
+          std::to_string(patience_.count()) + " ms (locked, its unlock prompt unanswered); the session is "
+          "unavailable until it answers");
+  }
+  return answer;
+}
+
+KeyringAnswer LinuxSystem::keyring_answer() {
+  const std::filesystem::path folder = vault_folder();
+  if (folder != answered_folder_) {
+    // Another vault (its folder came from the environment): its own question.
+    answers_ = std::make_shared<KeyringAnswers>();
+    answered_folder_ = folder;
+  }
+  if (answers_->ask_first()) {
+    keyring_thread_->post([keyring = keyring_, answers = answers_, folder] {
+      auto kept = keyring->lookup(folder);
+      if (!kept) return answers->settle({KeyringAnswer::Phase::Failed, {}, kept.error()});
+      if (!kept->has_value()) return answers->settle({KeyringAnswer::Phase::Empty, {}, {}});
+      answers->settle({KeyringAnswer::Phase::Kept, **kept, {}});
+    });
+  }
+  return awaited("the lookup");
+}
+
+KeyringAnswer LinuxSystem::keyring_store(const posix::VaultKey& key) {
+  if (!answers_->ask_again()) return awaited("the store");
+  keyring_thread_->post([keyring = keyring_, answers = answers_, folder = answered_folder_, key] {
+    const Status stored = keyring->store(folder, key);
+    if (!stored) return answers->settle({KeyringAnswer::Phase::Failed, {}, stored.error()});
+    answers->settle({KeyringAnswer::Phase::Kept, key, {}});
+  });
+  return awaited("the store");
+}
+
 Result<posix::VaultKey> LinuxSystem::sealing_key() {
   if (!keyring_) return load_or_create_vault_key(vault_key_path());
-  std::string why;
-  auto kept = keyring_->lookup(vault_folder());
-  if (kept && kept->has_value()) {
+  KeyringAnswer answer = keyring_answer();
+  using Phase = KeyringAnswer::Phase;
+  if (answer.phase == Phase::Asking) return fail(kKeyringLocked);
+  if (answer.phase == Phase::Kept) {
     trace("vault key: kept in the Secret Service keyring");
-    retire_key_file(**kept);
-    return **kept;
+    retire_key_file(answer.key);
+    return answer.key;
   }
-  if (kept) {
+  if (answer.phase == Phase::Empty) {
     // None kept yet: move the file's key over (blobs it sealed keep opening), or make one.
     auto file_key = load_vault_key(vault_key_path());
     const bool moving = file_key && file_key->has_value();
     if (Status started = posix::start_sodium(); !started) return fail(started.error());
     const posix::VaultKey key = moving ? **file_key : posix::random_vault_key();
-    const Status stored = keyring_->store(vault_folder(), key);
-    if (stored) {
+    answer = keyring_store(key);
+    if (answer.phase == Phase::Asking) return fail(kKeyringLocked);
+    if (answer.phase == Phase::Kept) {
       trace(moving ? "vault key: moved from vault.key into the Secret Service keyring"
                    : "vault key: kept in the Secret Service keyring");
       if (moving && !posix::delete_file(vault_key_path())) {
@@ -130,11 +183,8 @@ Result<posix::VaultKey> LinuxSystem::sealing_key() {
       }
       return key;
     }
-    why = stored.error();
-  } else {
-    why = kept.error();
   }
-  trace("vault key: no Secret Service keyring (" + why + "); using the private file vault.key");
+  trace("vault key: no Secret Service keyring (" + answer.error + "); using the private file vault.key");
   return load_or_create_vault_key(vault_key_path());
 }
 
@@ -151,22 +201,23 @@ Result<std::string> LinuxSystem::vault_protect(std::string_view plaintext,
 std::optional<std::string> LinuxSystem::vault_unprotect(std::string_view blob,
                                                         std::string_view entropy) {
   std::lock_guard lock(key_mutex_);
-  bool keyring_empty = false;  // a keyring answered and keeps no key for this vault
+  using Phase = KeyringAnswer::Phase;
+  Phase phase = Phase::Failed;
   if (keyring_) {
-    auto kept = keyring_->lookup(vault_folder());
-    if (!kept) {
-      trace("vault key: no Secret Service keyring (" + kept.error() + "); trying vault.key");
-    } else if (kept->has_value()) {
-      if (auto opened = posix::open_vault_blob(**kept, blob, entropy)) return opened;
-    } else {
-      keyring_empty = true;
+    const KeyringAnswer answer = keyring_answer();
+    phase = answer.phase;
+    if (phase == Phase::Failed) {
+      trace("vault key: no Secret Service keyring (" + answer.error + "); trying vault.key");
+    } else if (phase == Phase::Kept) {
+      if (auto opened = posix::open_vault_blob(answer.key, blob, entropy)) return opened;
     }
   }
+  // A keyring that has not answered is never asked again here: only what vault.key sealed opens.
   auto file_key = load_vault_key(vault_key_path());
   if (!file_key || !file_key->has_value()) return std::nullopt;
   auto opened = posix::open_vault_blob(**file_key, blob, entropy);
   // Sealed by a run without a keyring: the key moves in now that one answers.
-  if (opened && keyring_empty && keyring_->store(vault_folder(), **file_key)) {
+  if (opened && phase == Phase::Empty && keyring_store(**file_key).phase == Phase::Kept) {
     trace("vault key: moved from vault.key into the Secret Service keyring");
     if (!posix::delete_file(vault_key_path())) trace("vault key: vault.key could not be removed");
   }

@@ -3,10 +3,12 @@
 // xdg-open, and a vault sealed under a per-user key (there is no DPAPI here) kept in the
 // user's keyring when a Secret Service runs, else in a private key file.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 #include "platform/api/system.h"
+#include "platform/linux/keyring_thread.h"
 #include "platform/linux/secret_service_keys.h"
 
 namespace quorvel::platform::linux_desktop {
@@ -14,9 +16,17 @@ namespace quorvel::platform::linux_desktop {
 // Where the vault key may live. FileOnly is for tests of the fallback.
 enum class VaultKeyHome { KeyringWhenAvailable, FileOnly };
 
+// How long a vault call waits for the keyring's first answer in a run.
+inline constexpr std::chrono::milliseconds kKeyringPatience{5000};
+
+inline constexpr char kKeyringLocked[] =
+    "The keyring is locked and did not answer, so the session cannot be kept; unlock it and sign in again";
+
 class LinuxSystem final : public System {
  public:
   explicit LinuxSystem(VaultKeyHome key_home = VaultKeyHome::KeyringWhenAvailable);
+  // With `keyring` in place of the user's Secret Service (tests).
+  LinuxSystem(std::shared_ptr<VaultKeyring> keyring, std::chrono::milliseconds patience);
 
   std::optional<std::string> env(const std::string& name) override;
   std::filesystem::path temp_folder() override;
@@ -27,6 +37,7 @@ class LinuxSystem final : public System {
   Result<std::filesystem::path> own_executable() override;
 
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
+  Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) override;
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
   Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) override;
   Status delete_file(const std::filesystem::path& path) override;
@@ -34,7 +45,11 @@ class LinuxSystem final : public System {
   // The key lives in the Secret Service keyring when one answers, else in
   // <vault base>/quorvel/vault.key (0600); it is made on the first protect. A key file from
   // a run without a keyring moves into the keyring once one answers, so blobs it sealed
-  // keep opening. QUORVEL_LOG traces which home is used.
+  // keep opening. The keyring is asked once a run, on the keyring thread; a keyring that
+  // does not answer within the patience (locked, its unlock prompt unanswered) leaves the
+  // session unavailable: unprotect opens only what vault.key sealed, protect fails with
+  // kKeyringLocked, and nobody waits for it again (a later answer is still taken).
+  // QUORVEL_LOG traces which home is used and why.
   Result<std::string> vault_protect(std::string_view plaintext, std::string_view entropy) override;
   std::optional<std::string> vault_unprotect(std::string_view blob, std::string_view entropy) override;
 
@@ -62,10 +77,20 @@ class LinuxSystem final : public System {
   Result<posix::VaultKey> sealing_key();
   // Deletes the key file once the keyring holds the same key.
   void retire_key_file(const posix::VaultKey& kept);
+  // The keyring's answer for this vault: asked once, waited for boundedly.
+  KeyringAnswer keyring_answer();
+  // Stores `key` on the keyring thread and waits boundedly for the answer.
+  KeyringAnswer keyring_store(const posix::VaultKey& key);
+  KeyringAnswer awaited(std::string_view what);
 
-  std::unique_ptr<SecretServiceKeys> keyring_;  // null: file only
+  std::shared_ptr<VaultKeyring> keyring_;  // null: file only
+  std::chrono::milliseconds patience_ = kKeyringPatience;
+  std::shared_ptr<KeyringAnswers> answers_ = std::make_shared<KeyringAnswers>();
+  std::filesystem::path answered_folder_;  // the vault folder the answers are about
   // Serialises key creation inside this process; link() settles races between processes.
   std::mutex key_mutex_;
+  // Last: destroyed first, while what it may still use lives.
+  std::unique_ptr<KeyringThread> keyring_thread_;
 };
 
 }  // namespace quorvel::platform::linux_desktop

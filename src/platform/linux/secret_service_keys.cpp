@@ -3,12 +3,8 @@
 #include <libsecret/secret.h>
 #include <sodium.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace quorvel::platform::linux_desktop {
 namespace {
@@ -25,37 +21,6 @@ const SecretSchema* vault_key_schema() {
   return &schema;
 }
 
-// Cancels a keyring call that takes too long: a keyring waiting on an unlock prompt that
-// nobody answers must not freeze the caller, who then falls back to the key file.
-class Deadline {
- public:
-  Deadline() : cancellable_(g_cancellable_new()) {
-    watcher_ = std::thread([this] {
-      std::unique_lock lock(mutex_);
-      if (!done_changed_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) {
-        g_cancellable_cancel(cancellable_);
-      }
-    });
-  }
-  ~Deadline() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    done_changed_.notify_one();
-    watcher_.join();
-    g_object_unref(cancellable_);
-  }
-  GCancellable* cancellable() const { return cancellable_; }
-
- private:
-  GCancellable* cancellable_;
-  std::mutex mutex_;
-  std::condition_variable done_changed_;
-  bool done_ = false;
-  std::thread watcher_;
-};
-
 std::string error_text(GError* error) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : "the keyring failed";
   g_clear_error(&error);
@@ -65,9 +30,8 @@ std::string error_text(GError* error) {
 }  // namespace
 
 Result<std::optional<posix::VaultKey>> SecretServiceKeys::lookup(const std::filesystem::path& vault_folder) {
-  Deadline deadline;
   GError* error = nullptr;
-  gchar* hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), deadline.cancellable(),
+  gchar* hex = secret_password_lookup_nonpageable_sync(vault_key_schema(), nullptr,
                                                        &error, kVaultAttribute,
                                                        vault_folder.c_str(), nullptr);
   if (error != nullptr) {
@@ -89,10 +53,9 @@ Result<std::optional<posix::VaultKey>> SecretServiceKeys::lookup(const std::file
 Status SecretServiceKeys::store(const std::filesystem::path& vault_folder, const posix::VaultKey& key) {
   char hex[posix::kVaultKeyBytes * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, key.data(), key.size());
-  Deadline deadline;
   GError* error = nullptr;
   const gboolean stored = secret_password_store_sync(
-      vault_key_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, hex, deadline.cancellable(), &error,
+      vault_key_schema(), SECRET_COLLECTION_DEFAULT, kItemLabel, hex, nullptr, &error,
       kVaultAttribute, vault_folder.c_str(), nullptr);
   sodium_memzero(hex, sizeof hex);
   if (!stored || error != nullptr) return fail(error_text(error));

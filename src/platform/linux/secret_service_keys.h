@@ -11,14 +11,24 @@
 
 namespace quorvel::platform::linux_desktop {
 
-class SecretServiceKeys {
+// Where vault keys are kept; tests put a stand-in here.
+class VaultKeyring {
  public:
+  virtual ~VaultKeyring() = default;
   // The key kept for `vault_folder`; nullopt when the keyring holds none; a failure when
-  // no Secret Service answers (none running, no session bus, a locked keyring that cannot
-  // be opened) within a few seconds.
-  Result<std::optional<posix::VaultKey>> lookup(const std::filesystem::path& vault_folder);
+  // no Secret Service answers (none running, no session bus) or it refuses.
+  virtual Result<std::optional<posix::VaultKey>> lookup(const std::filesystem::path& vault_folder) = 0;
   // Keeps `key` for `vault_folder` in the default keyring, replacing any earlier one.
-  Status store(const std::filesystem::path& vault_folder, const posix::VaultKey& key);
+  virtual Status store(const std::filesystem::path& vault_folder, const posix::VaultKey& key) = 0;
+};
+
+// The user's keyring through libsecret. Its calls block while the keyring waits on its
+// unlock prompt, as long as the user takes (or for ever, when the daemon fails): they are
+// made on the keyring thread only (keyring_thread.h), never withdrawn early.
+class SecretServiceKeys final : public VaultKeyring {
+ public:
+  Result<std::optional<posix::VaultKey>> lookup(const std::filesystem::path& vault_folder) override;
+  Status store(const std::filesystem::path& vault_folder, const posix::VaultKey& key) override;
 };
 
 }  // namespace quorvel::platform::linux_desktop

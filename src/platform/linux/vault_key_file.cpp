@@ -89,6 +89,7 @@ Result<posix::VaultKey> load_or_create_vault_key(const std::filesystem::path& pa
   if (!existing && !damaged) return fail(existing.error());
 
   if (Status made = posix::create_folders(path.parent_path()); !made) return fail(made.error());
+  if (Status mine = posix::check_private_folder(path.parent_path()); !mine) return fail(mine.error());
   if (Status started = posix::start_sodium(); !started) return fail(started.error());
   const posix::VaultKey key = posix::random_vault_key();
   auto temporary = write_private_key_file(path, key);

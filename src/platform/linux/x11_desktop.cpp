@@ -1,5 +1,7 @@
 #include "platform/linux/x11_desktop.h"
 
+#include <algorithm>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -21,36 +23,31 @@ Window window_of(WindowHandle handle) { return static_cast<Window>(handle); }
 
 // The caret of the focused accessible in screen pixels, when it belongs to `process`.
 std::optional<Rect> focused_caret(AtspiHub& hub, ProcessId process) {
-  return hub.call([&hub, process]() -> std::optional<Rect> {
-    AtspiAccessible* focused = hub.focused_element();
-    if (focused == nullptr) return std::nullopt;
-    std::optional<Rect> caret;
-    GError* error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(focused, &error);
-    AtspiText* text = error ? nullptr : atspi_accessible_get_text_iface(focused);
-    if (error) g_clear_error(&error);
-    if (text != nullptr && pid == process) {
-      const gint offset = atspi_text_get_caret_offset(text, &error);
-      if (!error && offset >= 0) {
-        AtspiRect* r = atspi_text_get_character_extents(text, offset, ATSPI_COORD_TYPE_SCREEN, &error);
-        if (!error && r && (r->width <= 0 && r->height <= 0) && offset > 0) {
-          // At the end of the text there is no character: use the right edge of the last one.
-          g_free(r);
-          r = atspi_text_get_character_extents(text, offset - 1, ATSPI_COORD_TYPE_SCREEN, &error);
-          if (!error && r) {
-            r->x += r->width;
-            r->width = 0;
-          }
-        }
-        if (!error && r && r->height > 0) caret = Rect{r->x, r->y, r->x + r->width, r->y + r->height};
-        if (r) g_free(r);
-      }
-      if (error) g_clear_error(&error);
-    }
-    if (text) g_object_unref(text);
-    g_object_unref(focused);
-    return caret;
-  });
+  const auto focused = hub.focused_element();
+  if (!focused) return std::nullopt;
+  AtspiBus& bus = hub.bus();
+  if (bus.process_id(*focused) != process) return std::nullopt;
+  const auto interfaces = bus.interfaces(*focused);
+  if (!interfaces || std::find(interfaces->begin(), interfaces->end(), "Text") == interfaces->end()) return std::nullopt;
+  const auto offset = bus.int_property(*focused, "Text", "CaretOffset");
+  if (!offset || *offset < 0) return std::nullopt;
+  auto extents = [&](gint32 at) -> std::optional<Rect> {
+    GVariant* reply = bus.call(*focused, "Text", "GetCharacterExtents",
+                               g_variant_new("(iu)", at, ATSPI_COORD_TYPE_SCREEN), "(iiii)");
+    if (reply == nullptr) return std::nullopt;
+    gint32 x = 0, y = 0, width = 0, height = 0;
+    g_variant_get(reply, "(iiii)", &x, &y, &width, &height);
+    g_variant_unref(reply);
+    return Rect{x, y, x + width, y + height};
+  };
+  auto caret = extents(*offset);
+  if (caret && caret->right - caret->left <= 0 && caret->bottom - caret->top <= 0 && *offset > 0) {
+    // At the end of the text there is no character: use the right edge of the last one.
+    caret = extents(*offset - 1);
+    if (caret) caret->left = caret->right;
+  }
+  if (!caret || caret->bottom - caret->top <= 0) return std::nullopt;
+  return caret;
 }
 
 }  // namespace

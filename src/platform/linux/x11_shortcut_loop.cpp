@@ -123,17 +123,31 @@ void X11ShortcutLoop::run_hooks(std::uint32_t event, WindowHandle window) {
 
 bool X11ShortcutLoop::translate(XEvent& event, LoopMessage& out) {
   Display* display = connection_->display;
-  if (event.type == KeyPress || event.type == KeyRelease) {
+  if (event.type == KeyRelease) {
+    // The key's release ends the press whatever modifiers are still down: people often let
+    // go of Ctrl and Shift first.
+    for (auto& [id, grab] : grabs_) {
+      if (grab.code != event.xkey.keycode || !grab.down) continue;
+      grab.down = false;
+      if (hub_) hub_->note_shortcut_grab(false);
+      // A held shortcut is one press, told when the key comes up: only then has the grab
+      // given the field its focus back, and only then can the paste follow at once.
+      if (grab.no_repeat) {
+        out = {0, kWmHotKey, static_cast<std::uint64_t>(id), 0};
+        return true;
+      }
+    }
+    return false;
+  }
+  if (event.type == KeyPress) {
     const unsigned int relevant = event.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     for (auto& [id, grab] : grabs_) {
       if (grab.code != event.xkey.keycode || grab.modifiers != relevant) continue;
-      if (event.type == KeyRelease) {
-        grab.down = false;
-        return false;
-      }
-      const bool repeat = grab.down;
       grab.down = true;
-      if (repeat && grab.no_repeat) return false;
+      // Until the key comes up the grab holds the keyboard, and the toolkit reports the
+      // field as unfocused: the hub keeps the field it had before.
+      if (hub_) hub_->note_shortcut_grab(true);
+      if (grab.no_repeat) return false;
       out = {0, kWmHotKey, static_cast<std::uint64_t>(id), 0};
       return true;
     }
@@ -234,6 +248,8 @@ bool X11ShortcutLoop::register_hot_key(int id, std::uint32_t modifiers, std::uin
 bool X11ShortcutLoop::unregister_hot_key(int id) {
   const auto found = grabs_.find(id);
   if (found == grabs_.end()) return false;
+  // Its release would no longer be matched: the hub must not wait for it.
+  if (found->second.down && hub_) hub_->note_shortcut_grab(false);
   Display* display = connection_->display;
   ErrorTrap trap(display);
   for (unsigned int extra : {0u, static_cast<unsigned int>(LockMask), static_cast<unsigned int>(Mod2Mask),

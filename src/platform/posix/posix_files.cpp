@@ -78,6 +78,68 @@ void sync_folder(const std::filesystem::path& folder) {
 
 std::string error_text(int error) { return std::strerror(error); }
 
+namespace {
+
+// Why a folder or file is not the user's alone, judged from what was opened; nullopt when
+// it is: owned by the user and writable by nobody else.
+std::optional<std::string> why_not_private(const struct stat& info, const std::string& what) {
+  if (info.st_uid != ::geteuid()) return what + " belongs to another user";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return what + " can be changed by other users";
+  return std::nullopt;
+}
+
+int open_folder(const std::filesystem::path& folder) {
+  int fd;
+  do {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads what `fd` refers to; `fd` is the caller's to close.
+Result<std::string> read_open_file(int fd, const struct stat& info);
+
+}  // namespace
+
+Status check_private_folder(const std::filesystem::path& folder) {
+  const int fd = open_folder(folder);
+  if (fd < 0) return fail(error_text(errno));
+  Descriptor guard(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(error_text(errno));
+  if (auto why = why_not_private(info, "the folder " + folder.string())) return fail(*why);
+  return Status::success();
+}
+
+Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) {
+  // The folder is opened once and judged, and the file is opened inside that very folder
+  // and judged in turn, so nothing can be swapped between the check and the read.
+  const int folder_fd = open_folder(path.parent_path());
+  if (folder_fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail(error_text(errno));
+  }
+  Descriptor folder(folder_fd);
+  struct stat folder_info {};
+  if (::fstat(folder_fd, &folder_info) != 0) return fail(error_text(errno));
+  int fd;
+  do {
+    fd = ::openat(folder_fd, path.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENOENT) return std::optional<std::string>();
+  if (auto why = why_not_private(folder_info, "the folder " + path.parent_path().string())) return fail(*why);
+  if (fd < 0) return fail(error_text(errno));
+  Descriptor guard(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(error_text(errno));
+  if (S_ISREG(info.st_mode)) {
+    if (auto why = why_not_private(info, path.filename().string())) return fail(*why);
+  }
+  auto bytes = read_open_file(fd, info);
+  if (!bytes) return fail(bytes.error());
+  return std::optional<std::string>(std::move(*bytes));
+}
+
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
   // Non-blocking, so that opening a FIFO does not wait for a writer; only regular files
   // are read anyway.
@@ -92,6 +154,14 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
   Descriptor guard(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(error_text(errno));
+  auto bytes = read_open_file(fd, info);
+  if (!bytes) return fail(bytes.error());
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+namespace {
+
+Result<std::string> read_open_file(int fd, const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return fail(error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(kNotARegularFile);
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return fail(kFileTooLarge);
@@ -109,8 +179,10 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
     if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) return fail(kFileTooLarge);
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  return std::optional<std::string>(std::move(bytes));
+  return bytes;
 }
+
+}  // namespace
 
 std::string temporary_name_pattern(const std::filesystem::path& target) {
   return target.stem().string() + ".XXXXXX.tmp";
@@ -190,6 +262,8 @@ void remove_leftover_temporaries(const std::filesystem::path& target) {
 Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
   const std::filesystem::path folder = path.parent_path();
   if (Status made = create_folders(folder); !made) return made;
+  // Files of ours never go where another user could swap or plant them.
+  if (Status mine = check_private_folder(folder); !mine) return mine;
 
   // Concurrent writers (other processes sharing the folder) take turns.
   auto lock = WriteLock::acquire(path);
@@ -246,6 +320,7 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 }  // namespace
 
 Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) {
+  if (Status mine = check_private_folder(path.parent_path()); !mine) return mine;
   auto lock = WriteLock::acquire(path);
   if (!lock) return fail(lock.error());
   if (const int error = rename_no_replace(path, copy); error != 0) return fail(error_text(error));

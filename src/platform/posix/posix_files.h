@@ -20,6 +20,16 @@ inline constexpr char kFileTooLarge[] = "the file is larger than the 16 MiB limi
 // kMaxFileBytes). Never blocks on the file's kind.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path);
 
+// A file of the program's own (settings.json, session.bin): as read_whole_file, and besides
+// refused (with a text saying why) when its folder or the file itself belongs to another
+// user or can be written by others than its owner. The folder is opened and checked, then
+// the file is opened inside it and checked, so what is judged is what is read.
+Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path);
+
+// Succeeds when the folder (opened, then checked) belongs to the user and nobody else can
+// write it; else fails with a text naming the folder and why.
+Status check_private_folder(const std::filesystem::path& folder);
+
 // The mkstemp pattern of atomic_replace's temporary files, beside the target: the stem,
 // six random characters and "tmp" (settings.json -> settings.Ab3xQ9.tmp).
 std::string temporary_name_pattern(const std::filesystem::path& target);
@@ -42,14 +52,16 @@ class WriteLock {
   int fd_;
 };
 
-// Creates missing folders (0700), takes the write lock, writes the bytes to a fresh
+// Creates missing folders (0700), refuses a folder that is not private to the user
+// (check_private_folder), takes the write lock, writes the bytes to a fresh
 // temporary file (exclusive create, 0600), flushes it to disk, renames it over the target
 // and flushes the folder, so that after a crash the target holds either the old or the
 // new bytes whole, and concurrent writers never see or break each other's temporary file.
 // Temporary files left by writers that died are removed on the way.
 Status atomic_replace(const std::filesystem::path& path, std::string_view bytes);
 
-// Renames `path` to `copy` (normally in the same folder) under the write lock of `path`,
+// Renames `path` to `copy` (normally in the same folder, which must be private to the
+// user) under the write lock of `path`,
 // so no writer of `path` is half-way; never replaces anything already at `copy` (fails
 // with "File exists"), and flushes the folder.
 Status move_aside(const std::filesystem::path& path, const std::filesystem::path& copy);

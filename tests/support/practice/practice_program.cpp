@@ -6,6 +6,11 @@
 //   set NAME JSON-STRING    -> "ok"              replaces the field's text, caret at the end
 //   get NAME                -> JSON-STRING       the field's text
 //   select NAME START END   -> "ok"              selects characters [START, END)
+//   clip-set JSON-OBJECT    -> "ok"              owns the clipboard, offering each target of
+//                                                the object with its base64 bytes, as a user's
+//                                                copy from another program does
+//   clip-get TARGET         -> JSON              the clipboard's bytes for TARGET in base64, or
+//                                                null when its owner does not offer them
 //   quit                    -> (exits)
 //
 // Any other line answers "error ...". On start it prints "ready" once its window is active.
@@ -23,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +87,53 @@ void select_range(GtkWidget* widget, int start, int end) {
   }
 }
 
+// What this program offers on the clipboard while it owns it: target name -> bytes.
+std::map<std::string, std::string> g_offered;
+
+void offer_target(GtkClipboard*, GtkSelectionData* data, guint index, gpointer) {
+  auto it = g_offered.begin();
+  std::advance(it, index);
+  gtk_selection_data_set(data, gdk_atom_intern(it->first.c_str(), FALSE), 8,
+                         reinterpret_cast<const guchar*>(it->second.data()), static_cast<gint>(it->second.size()));
+}
+
+std::string set_clipboard(const std::string& json) {
+  nlohmann::json entries = nlohmann::json::parse(json, nullptr, false);
+  if (!entries.is_object() || entries.empty()) return "error clip-set needs a JSON object of targets";
+  g_offered.clear();
+  for (const auto& [target, encoded] : entries.items()) {
+    if (!encoded.is_string()) return "error clip-set needs base64 text for " + target;
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(encoded.get<std::string>().c_str(), &length);
+    g_offered[target] = std::string(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+  }
+  std::vector<GtkTargetEntry> targets;
+  guint index = 0;
+  for (auto& [target, bytes] : g_offered) targets.push_back({const_cast<gchar*>(target.c_str()), 0, index++});
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (!gtk_clipboard_set_with_data(clipboard, targets.data(), static_cast<guint>(targets.size()), offer_target,
+                                   nullptr, nullptr)) {
+    return "error the clipboard could not be taken";
+  }
+  return "ok";
+}
+
+std::string read_clipboard(const std::string& target) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE));
+  if (data == nullptr) return "null";
+  const gint length = gtk_selection_data_get_length(data);
+  std::string answer = "null";
+  if (length >= 0) {
+    gchar* encoded = g_base64_encode(gtk_selection_data_get_data(data), static_cast<gsize>(length));
+    answer = nlohmann::json(std::string(encoded)).dump();
+    g_free(encoded);
+  }
+  gtk_selection_data_free(data);
+  return answer;
+}
+
 std::string run_command(const std::string& line) {
   std::istringstream in(line);
   std::string verb, name;
@@ -88,6 +141,16 @@ std::string run_command(const std::string& line) {
   if (verb == "quit") {
     gtk_main_quit();
     return "ok";
+  }
+  if (verb == "clip-set") {
+    std::string rest;
+    std::getline(in, rest);
+    return set_clipboard(rest);
+  }
+  if (verb == "clip-get") {
+    std::string target;
+    in >> target;
+    return read_clipboard(target);
   }
   in >> name;
   const auto found = g_fields.find(name);

@@ -3,11 +3,14 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/build_config.h"
@@ -17,6 +20,7 @@
 #include "app/tray.h"
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
+#include "common/trace.h"
 #include "platform/linux/host/gdk_monitors.h"
 #include "platform/linux/host/page_assets.h"
 #include "platform/linux/host/page_channel.h"
@@ -125,7 +129,19 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// However the quit goes (a cleanup or a teardown that waits on something that never
+// answers), a SIGTERM ends the program.
+constexpr auto kQuitGrace = std::chrono::seconds(10);
+
 gboolean on_terminate(gpointer data) {
+  static std::once_flag armed;
+  std::call_once(armed, [] {
+    std::thread([] {
+      std::this_thread::sleep_for(kQuitGrace);
+      quorvel::trace("quitting did not end the program within 10 s; ending it now");
+      std::_Exit(1);
+    }).detach();
+  });
   static_cast<Running*>(data)->lifecycle->quit();
   return G_SOURCE_CONTINUE;
 }

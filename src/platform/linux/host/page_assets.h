@@ -1,5 +1,5 @@
 #pragma once
-// The panel page as built into the program: its three files and its content security
+// The panel page as built into the program: its four files and its content security
 // policy, embedded at build time so that nothing outside the binary can change the page.
 
 #include <optional>
@@ -12,7 +12,8 @@ struct PageFile {
   std::string_view bytes;
 };
 
-// "/" and "/index.html", "/panel.css", "/panel.js"; nullopt for any other path.
+// "/" and "/index.html", "/panel.css", "/panel.js", "/auth-client.js" (the auth client,
+// which panel.js loads on first use); nullopt for any other path.
 std::optional<PageFile> find_page_file(std::string_view path);
 
 // The policy sent with every page file, without its trailing line feed.
