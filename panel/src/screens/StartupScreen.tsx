@@ -4,6 +4,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { prefersReducedMotion } from "./common/motion";
 import { Logo } from "./Logo";
+import { ProgressBarView } from "./ProgressBar";
 import { useShell } from "./shell";
 
 export const STARTUP_DELAY_MS = 150;
@@ -25,11 +26,15 @@ export const STARTUP_LINES = [
 // loading screen that takes its place carries on from there.
 let firstFrameShownAt: number | null = null;
 
-/** The page's first frame: the frame as it looks while the account loads, with the start-up screen shown at once. */
+/**
+ * The page's first frame: the frame as it looks while the account loads (the
+ * progress bar running), with the start-up screen shown at once.
+ */
 export function StartupFrame() {
   firstFrameShownAt ??= performance.now();
   return (
     <div class="frame">
+      <ProgressBarView />
       <div class="frame-main">
         <div class="screen">
           <main class="screen-body account-body">

@@ -74,6 +74,7 @@ describe("start", () => {
     const starting = startPanel(window, { handlers: () => ({ getAuthState: () => new Promise(() => undefined) }) });
     const logoAndLine = () => [root().querySelector(".startup .brand")?.getAttribute("aria-label"), root().querySelector(".startup-line")?.textContent];
     expect(logoAndLine()).toEqual(["quorvel", STARTUP_LINES[0]]);
+    expect(root().querySelector('[role="progressbar"]')).not.toBeNull();
     answerAppInfo({ version: "1.0.1", buildEnv: "prod", scheme: "quorvel" });
     running = await starting;
     expect(running).not.toBeNull();
