@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Cold start of the quorvel program in the headless desktop session: from the launch of a
-new process to the first command its page sends (the program's own steady-clock stamp,
-read through the test seam of a test build), over ten starts; then the resident memory of
+"""Cold start of the quorvel program in the headless desktop session, over ten starts: from
+the launch of a new process to the first command its page sends (the program's own
+steady-clock stamp, read through the test seam of a test build) and to the page's first
+contentful paint, beside a bare WebKitGTK host (quorvel_webview_host, built with the
+benchmarks) loading a page of the same size from its own scheme; then the resident memory of
 the program and of each of its web processes once the page has settled.
 
     scripts/with-desktop-session.sh python3 bench/program_start.py BUILD_DIR
@@ -15,12 +17,18 @@ import tempfile
 import time
 
 STARTS = 10
+PAINT_TARGET = 1.05  # launch to first paint, against the bare host's
+
+# The page's first contentful paint in wall-clock milliseconds, or null before it.
+FIRST_PAINT = ("const entry = performance.getEntriesByType('paint')"
+               ".find((paint) => paint.name === 'first-contentful-paint');"
+               "return entry ? performance.timeOrigin + entry.startTime : null;")
 
 
-def seam(method):
+def seam(method, *args):
     out = subprocess.run(
         ["gdbus", "call", "--session", "--dest", "app.quorvel.Panel", "--object-path",
-         "/app/quorvel/Panel/TestSeam", "--method", "app.quorvel.TestSeam." + method],
+         "/app/quorvel/Panel/TestSeam", "--method", "app.quorvel.TestSeam." + method, *args],
         capture_output=True, text=True).stdout.strip()
     # ('<json>',)
     return out[2:-3] if out.startswith("('") else None
@@ -48,26 +56,65 @@ def children(parent):
             yield int(entry), name
 
 
+def wait_for(answer, what, start, process):
+    """Polls `answer` until it gives a number; ends the bench when 30 s pass without one."""
+    launched = time.monotonic()
+    while time.monotonic() - launched < 30:
+        value = answer()
+        if value not in (None, "", "null"):
+            return float(value)
+        time.sleep(0.005)
+    process.kill()
+    sys.exit(f"start {start}: {what} within 30 s")
+
+
+def same_size_page(page_dir):
+    """A bare page of the same three files, each of the same size: a line of text, a style
+    sheet and a script that are comments."""
+    folder = tempfile.mkdtemp(prefix="quorvel-bare-page-")
+    shells = {
+        "index.html": ('<!doctype html><html><head><meta charset="utf-8"><title>quorvel</title>'
+                       '<link rel="stylesheet" href="panel.css"><script type="module" src="panel.js"></script>'
+                       '</head><body><p>quorvel</p></body></html><!--', "-->"),
+        "panel.css": ("/*", "*/"),
+        "panel.js": ("/*", "*/"),
+    }
+    for name, (head, tail) in shells.items():
+        size = os.path.getsize(os.path.join(page_dir, name))
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(head + "x" * max(0, size - len(head) - len(tail)) + tail)
+    return folder
+
+
+def bare_host_paints(build_dir):
+    host = os.path.join(build_dir, "bin", "quorvel_webview_host")
+    page = same_size_page(os.path.join(build_dir, "page"))
+    paints = []
+    for i in range(STARTS):
+        launched = time.time() * 1000
+        done = subprocess.run([host, "paint", page], capture_output=True, text=True, timeout=60)
+        if done.returncode != 0:
+            sys.exit(f"bare host start {i + 1}: {done.stderr.strip()}")
+        paints.append(float(done.stdout.strip().splitlines()[-1]) - launched)
+    return paints
+
+
 def main():
-    program = os.path.join(sys.argv[1] if len(sys.argv) > 1 else "build", "bin", "quorvel")
+    build_dir = sys.argv[1] if len(sys.argv) > 1 else "build"
+    program = os.path.join(build_dir, "bin", "quorvel")
     starts = []
+    paints = []
     for i in range(STARTS):
         home = tempfile.mkdtemp(prefix="quorvel-bench-")
         env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
                    XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
+        launched_wall = time.time() * 1000
         launched = time.monotonic() * 1000
         process = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
-        first = None
-        while first is None and time.monotonic() * 1000 - launched < 30000:
-            answer = seam("FirstRequest")
-            if answer not in (None, "", "null"):
-                first = float(answer)
-            else:
-                time.sleep(0.02)
-        if first is None:
-            process.kill()
-            sys.exit(f"start {i + 1}: the page sent no command within 30 s")
+        first = wait_for(lambda: seam("FirstRequest"), "the page sent no command", i + 1, process)
         starts.append(first - launched)
+        painted = wait_for(lambda: seam("Evaluate", FIRST_PAINT), "the page did not paint", i + 1, process)
+        paints.append(painted - launched_wall)
         if i == STARTS - 1:
             time.sleep(3)
             print(f"resident memory after start: quorvel {rss_kib(process.pid)} KiB")
@@ -78,6 +125,12 @@ def main():
             sys.exit(f"start {i + 1}: the program did not quit cleanly")
     print(f"cold start to the page's first command over {STARTS} starts: "
           f"p50 {statistics.median(starts):.0f} ms, min {min(starts):.0f} ms, max {max(starts):.0f} ms")
+    bare = bare_host_paints(build_dir)
+    ours, theirs = statistics.median(paints), statistics.median(bare)
+    print(f"launch to first contentful paint over {STARTS} starts: quorvel p50 {ours:.0f} ms "
+          f"(min {min(paints):.0f}, max {max(paints):.0f}); bare WebKitGTK host, same-size page from its "
+          f"own scheme, p50 {theirs:.0f} ms (min {min(bare):.0f}, max {max(bare):.0f}); "
+          f"{ours / theirs:.2f}x (target {PAINT_TARGET}x: {'met' if ours <= theirs * PAINT_TARGET else 'MISSED'})")
 
 
 if __name__ == "__main__":

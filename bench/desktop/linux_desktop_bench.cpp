@@ -1,8 +1,10 @@
 // The real desktop, side by side on the practice program's multi-line field: our insert of
-// a 2,000-character section until "inserted", against typing the same text with
-// `xdotool type`; the get_target round trip; and the time from a hot-key press to the
-// `hotkey` event. Everything goes through quorvel-bridge --desktop linux, as the page uses
-// it. Run inside a desktop session (make bench does).
+// a 2,000-character section until "inserted", against typing the same text with xdotool
+// at its default pace and with no delay between keys (line breaks pressed as Return, the
+// whole text checked in the field: a partial text fails the bench, it is never timed); the
+// get_target round trip; and the time from a hot-key press to the `hotkey` event. Our side
+// goes through quorvel-bridge --desktop linux, as the page uses it. Run inside a desktop
+// session (make bench does).
 
 #include <sys/wait.h>
 
@@ -10,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/json.h"
 #include "support/line_child.h"
+#include "tools/child_process.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -34,6 +38,21 @@ double percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
   return values[at];
+}
+
+// The arguments of one xdotool run that types `text` key by key, each line break pressed as
+// Return (`xdotool type` sends a line feed as Linefeed, which a GTK text field ignores, and
+// takes every argument after it as text, so it cannot press Return in the same run).
+// Latin-1 characters are their own key symbols. `delay_ms` is the pause between keys;
+// nullopt keeps xdotool's own default.
+std::vector<std::string> xdotool_typing(const std::string& text, std::optional<int> delay_ms) {
+  std::vector<std::string> args = {"key"};
+  if (delay_ms) args.insert(args.end(), {"--delay", std::to_string(*delay_ms)});
+  for (const unsigned char c : text) {
+    const char* name = c == '\n' ? "Return" : XKeysymToString(static_cast<KeySym>(c));
+    args.push_back(name ? name : "question");
+  }
+  return args;
 }
 
 std::string section_of(std::size_t length) {
@@ -126,27 +145,42 @@ int main() {
     inserts.push_back(ms);
   }
 
-  // The same text typed by xdotool (its default 12 ms between keys, as typing tools send it).
-  std::vector<double> typings;
-  bool typed_whole = true;
-  for (int i = 0; i < 3; ++i) {
-    ask("set notes \"\"");
-    ask("focus notes");
-    const auto start = Clock::now();
-    const std::string command = "xdotool type --file /tmp/quorvel-bench/section.txt";
-    std::FILE* file = std::fopen("/tmp/quorvel-bench/section.txt", "wb");
-    if (file == nullptr) return 1;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    const int status = std::system(command.c_str());
-    // xdotool returns once the keys are sent; the field has them once it has handled them.
-    std::string got;
-    for (int wait = 0; wait < 500; ++wait) {
-      got = Json::parse(ask("get notes"), nullptr, false).get<std::string>();
-      if (got.size() >= text.size()) break;
+  // The same text typed by xdotool, at its default pace (12 ms between keys, as typing
+  // tools send it) and with no pause at all. Timed until the field holds the whole text.
+  struct Pace {
+    const char* name;
+    std::optional<int> delay_ms;
+    std::vector<double> times;
+  };
+  std::vector<Pace> paces = {{"xdotool, its default 12 ms delay", std::nullopt, {}}, {"xdotool --delay 0", 0, {}}};
+  for (Pace& pace : paces) {
+    const std::vector<std::string> args = xdotool_typing(text, pace.delay_ms);
+    for (int i = 0; i < 3; ++i) {
+      ask("set notes \"\"");
+      ask("focus notes");
+      const auto start = Clock::now();
+      const auto typed = quorvel::testing::run_child("/usr/bin/xdotool", args, "", {}, std::chrono::minutes(2));
+      // xdotool returns once the keys are sent; the field has them once it has handled them.
+      std::string got;
+      const auto sent = Clock::now();
+      for (;;) {
+        got = Json::parse(ask("get notes"), nullptr, false).get<std::string>();
+        if (got.size() >= text.size() || Clock::now() - sent > std::chrono::seconds(10)) break;
+      }
+      const double ms = ms_since(start);
+      if (typed.exit_code != 0 || got != text) {
+        const auto differ = std::mismatch(got.begin(), got.end(), text.begin(), text.end());
+        const std::size_t at = static_cast<std::size_t>(differ.first - got.begin());
+        std::fprintf(stderr,
+                     "%s: the field holds %zu characters, not the %zu typed (first difference at %zu: \"%s\"); "
+                     "xdotool exit %d%s; no figure for a text that did not arrive whole\n",
+                     pace.name, got.size(), text.size(), at, got.substr(at, 40).c_str(), typed.exit_code,
+                     typed.err.empty() ? "" : (": " + typed.err).c_str());
+        practice.send("quit");
+        return 1;
+      }
+      pace.times.push_back(ms);
     }
-    typings.push_back(ms_since(start));
-    if (status != 0 || got != text) typed_whole = false;
   }
 
   // Hot key to `hotkey` event.
@@ -175,12 +209,11 @@ int main() {
     std::printf("  insert 2,000 chars -> inserted   p50 %8.1f ms   p90 %8.1f ms   (%zu runs, %d not inserted)\n",
                 percentile(inserts, 0.5), percentile(inserts, 0.9), inserts.size(), not_inserted);
   }
-  if (!typings.empty()) {
-    std::printf("  xdotool type of the same text    p50 %8.1f ms   (%zu runs%s)\n", percentile(typings, 0.5),
-                typings.size(), typed_whole ? "" : ", text NOT typed whole");
-  }
-  if (!inserts.empty() && !typings.empty()) {
-    std::printf("  insert is %.0fx faster than typing\n", percentile(typings, 0.5) / percentile(inserts, 0.5));
+  for (const Pace& pace : paces) {
+    std::printf("  %-32s p50 %8.1f ms   (%zu runs, whole text typed)", pace.name, percentile(pace.times, 0.5),
+                pace.times.size());
+    if (!inserts.empty()) std::printf("   insert is %.0fx faster", percentile(pace.times, 0.5) / percentile(inserts, 0.5));
+    std::printf("\n");
   }
   std::printf("  get_target round trip            p50 %8.2f ms   p90 %8.2f ms   (%zu runs)\n",
               percentile(round_trips, 0.5), percentile(round_trips, 0.9), round_trips.size());

@@ -1,7 +1,7 @@
-// Runs inside Chromium (see scripts/bench.mjs): the notes list with 500
-// encounters, timed from a search keystroke to the filtered rows laid out, and
-// a cached note opened to its first laid-out rows.
-import { render } from "preact";
+// Runs inside Chromium and WebKitGTK (see scripts/bench.mjs): the notes list
+// with 500 encounters, timed from a search keystroke to the filtered rows laid
+// out, per kind of keystroke, and a cached note opened to its first laid-out rows.
+import { options, render } from "preact";
 import { ServicesContext, type PanelServices } from "../src/app/services";
 import { createAppState } from "../src/app/state";
 import { createCursorQueue } from "../src/notes/cursor-queue";
@@ -62,36 +62,74 @@ async function until(check: () => boolean) {
 
 function stats(times: number[]) {
   const sorted = [...times].sort((a, b) => a - b);
-  return { median: sorted[Math.floor(sorted.length / 2)]!, p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]! };
+  return {
+    median: sorted[Math.floor(sorted.length / 2)]!,
+    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))]!,
+    count: sorted.length,
+  };
 }
+
+// Effects that would run after the next paint run inside the timed keystroke
+// instead, so each time holds all the work one keystroke causes.
+let afterPaint: (() => void) | null = null;
+(options as { requestAnimationFrame?: (flush: () => void) => void }).requestAnimationFrame = (flush) => {
+  afterPaint = flush;
+  // Outside a timed keystroke they run soon, as they would.
+  setTimeout(() => {
+    if (afterPaint !== flush) return;
+    afterPaint = null;
+    flush();
+  }, 0);
+};
+const settle = async () => {
+  // Preact renders on the next microtask; the effects may render once more.
+  for (let i = 0; i < 3; i++) {
+    await Promise.resolve();
+    await Promise.resolve();
+    const flush = afterPaint;
+    afterPaint = null;
+    flush?.();
+  }
+};
+
+type Kind = "narrowing" | "typing" | "clearing";
+/** Narrowing: the first letter into an empty box; typing: every next letter; clearing: back to empty. */
+const kindOf = (before: string, after: string): Kind => (after === "" ? "clearing" : before === "" ? "narrowing" : "typing");
 
 async function listBench() {
   const root = document.getElementById("root")!;
   render(
     <ServicesContext.Provider value={services}>
-      <NotesList active practiceName={null} onOpen={() => undefined} onSwitchToPersonal={() => undefined} />
+      {/* As in the panel: the list fills a screen whose height the window sets. */}
+      <div class="screen">
+        <div class="notes-screen">
+          <NotesList active practiceName={null} onOpen={() => undefined} onSwitchToPersonal={() => undefined} />
+        </div>
+      </div>
     </ServicesContext.Provider>,
     root,
   );
-  await until(() => root.querySelectorAll(".list-row").length === LIST_SIZE);
+  await until(() => root.querySelector(".list-row") !== null);
   const input = root.querySelector<HTMLInputElement>(".search-input")!;
-  const queries = ["r", "re", "rex", "rex 1", "", "b", "be", "bel", ""];
-  const times: number[] = [];
-  for (let round = 0; round < 6; round++) {
-    for (const query of queries) {
-      await tick();
-      const start = performance.now();
-      input.value = query;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-      // Preact renders on the next microtask; then the browser lays the rows out.
-      await Promise.resolve();
-      await Promise.resolve();
-      layout();
-      times.push(performance.now() - start);
+  const words = ["rex 1", "bella", "luna 2", "milo 44", "daisy", "max 9"];
+  const times: Record<Kind, number[]> = { narrowing: [], typing: [], clearing: [] };
+  for (let round = 0; round < 8; round++) {
+    for (const word of words) {
+      // Letter by letter, then cleared at once, as a user types over a list.
+      for (const query of [...Array.from(word, (_, i) => word.slice(0, i + 1)), ""]) {
+        await tick();
+        const kind = kindOf(input.value, query);
+        const start = performance.now();
+        input.value = query;
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+        await settle();
+        layout();
+        times[kind].push(performance.now() - start);
+      }
     }
   }
   render(null, root);
-  return stats(times);
+  return { narrowing: stats(times.narrowing), typing: stats(times.typing), clearing: stats(times.clearing) };
 }
 
 async function noteBench() {
@@ -114,10 +152,16 @@ async function noteBench() {
   return stats(times);
 }
 
+/** The answer goes to the page's global (Chromium) or to the WebKitGTK host's message handler. */
+function report(result: unknown) {
+  (window as unknown as { __benchResult: unknown }).__benchResult = result;
+  const host = (window as unknown as { webkit?: { messageHandlers?: { bench?: { postMessage(text: string): void } } } }).webkit;
+  host?.messageHandlers?.bench?.postMessage(JSON.stringify(result));
+}
+
 (async () => {
+  const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)").matches;
   const list = await listBench();
   const open = await noteBench();
-  (window as unknown as { __benchResult: unknown }).__benchResult = { list, open };
-})().catch((error) => {
-  (window as unknown as { __benchResult: unknown }).__benchResult = { error: String(error) };
-});
+  report({ list, open, reducedMotion, engine: navigator.userAgent });
+})().catch((error) => report({ error: String(error) }));

@@ -54,9 +54,9 @@ export async function bootstrap(
     for (const cleanup of cleanups.splice(0).reverse()) cleanup();
   };
   try {
-    const appInfo = checkAppInfo(await native.appInfo());
-
-    const storage = await loadPageStorage(native);
+    // Asked together: neither answer depends on the other.
+    const [info, storage] = await Promise.all([native.appInfo(), loadPageStorage(native)]);
+    const appInfo = checkAppInfo(info);
     configureStorage(storage);
     cleanups.push(() => configureStorage(null));
 

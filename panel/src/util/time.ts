@@ -13,11 +13,13 @@ function midnight(date: Date): number {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
 }
 
+// Rounded: a day with a daylight-saving change is 23 or 25 hours long.
+const daysBetween = (date: Date, now: Date) => Math.round((midnight(now) - midnight(date)) / DAY_MS);
+
 /** Whole days from the encounter's local midnight to today's; null when unreadable. */
 export function dayDifference(value: unknown, now: Date = new Date()): number | null {
   const date = parse(value);
-  // Rounded: a day with a daylight-saving change is 23 or 25 hours long.
-  return date ? Math.round((midnight(now) - midnight(date)) / DAY_MS) : null;
+  return date ? daysBetween(date, now) : null;
 }
 
 export type DayGroup = "Today" | "Yesterday" | "Earlier";
@@ -25,7 +27,10 @@ export const DAY_GROUPS: readonly DayGroup[] = ["Today", "Yesterday", "Earlier"]
 
 export function dayGroup(value: unknown, now: Date = new Date()): DayGroup {
   const days = dayDifference(value, now);
-  if (days === null) return "Earlier";
+  return days === null ? "Earlier" : groupOf(days);
+}
+
+function groupOf(days: number): DayGroup {
   if (days <= 0) return "Today";
   return days === 1 ? "Yesterday" : "Earlier";
 }
@@ -55,10 +60,15 @@ function dateLabel(date: Date, now: Date): string {
 
 /** Time of day for today and yesterday, else the short date; empty when unreadable. */
 export function timeLabel(value: unknown, now: Date = new Date()): string {
+  return encounterTime(value, now).label;
+}
+
+/** The day group and the time label of one date, read once. */
+export function encounterTime(value: unknown, now: Date = new Date()): { group: DayGroup; label: string } {
   const date = parse(value);
-  if (!date) return "";
-  const days = dayDifference(date.getTime(), now)!;
-  return days === 0 || days === 1 ? clock(date) : dateLabel(date, now);
+  if (!date) return { group: "Earlier", label: "" };
+  const days = daysBetween(date, now);
+  return { group: groupOf(days), label: days === 0 || days === 1 ? clock(date) : dateLabel(date, now) };
 }
 
 /** The hover text of the note header's time. */

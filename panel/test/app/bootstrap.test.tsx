@@ -3,6 +3,7 @@ import type { PanelHooks, RunningPanel } from "../../src/app/bootstrap";
 import { startPanel } from "../../src/app/start";
 import type { HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
+import { STARTUP_LINES } from "../../src/screens/StartupScreen";
 import { pageStorage } from "../../src/storage/holder";
 import { AUTH_KEY } from "../../src/storage/keys";
 import { baseCommands as panelBaseCommands } from "../support/panel";
@@ -63,6 +64,24 @@ describe("start", () => {
     expect(await pageStorage().local.get()).toEqual({ noteMode: "whole", [AUTH_KEY]: "saved-session" });
     expect(panel?.services.state.hotkey.value?.combo).toBe("Ctrl+Shift+E");
     expect(document.querySelector('[aria-label="Search patients"]')).not.toBeNull();
+  });
+
+  it("draws the start-up screen before any answer, and the loading screen carries it on without a pause", async () => {
+    let answerAppInfo!: (info: unknown) => void;
+    const held = new Promise((resolve) => (answerAppInfo = resolve));
+    host.__quorvelTestBridge = { commands: { ...baseCommands(), app_info: { answer: () => held } } };
+    // The account state never loads: the frame stays on its loading screen.
+    const starting = startPanel(window, { handlers: () => ({ getAuthState: () => new Promise(() => undefined) }) });
+    const logoAndLine = () => [root().querySelector(".startup .brand")?.getAttribute("aria-label"), root().querySelector(".startup-line")?.textContent];
+    expect(logoAndLine()).toEqual(["quorvel", STARTUP_LINES[0]]);
+    expect(root().querySelector('[role="progressbar"]')).not.toBeNull();
+    answerAppInfo({ version: "1.0.1", buildEnv: "prod", scheme: "quorvel" });
+    running = await starting;
+    expect(running).not.toBeNull();
+    await settle();
+    // Now the frame's own loading screen, at once rather than after its 150 ms pause.
+    expect(root().querySelector(".progress-bar")).not.toBeNull();
+    expect(logoAndLine()).toEqual(["quorvel", STARTUP_LINES[0]]);
   });
 
   it("routes the page's HTTP requests through the native side until stopped", async () => {

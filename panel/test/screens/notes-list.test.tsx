@@ -81,6 +81,31 @@ describe("the list", () => {
     expect(root.querySelector(".patient-row .row-summary")!.textContent).toBe("Dog · Ann Lee");
   });
 
+  it("a keystroke restarts the list's fade only when it changes which rows show; rows that come back slide in", async () => {
+    const { type, root, names } = await openList();
+    const fade = () => root.querySelector(".list-rows")!.className;
+    const start = fade();
+    await type("lu");
+    const narrowed = fade();
+    expect(narrowed).not.toBe(start);
+    await type("lun");
+    expect(names()).toEqual(["Luna"]);
+    expect(fade()).toBe(narrowed);
+    await type("");
+    expect(fade()).not.toBe(narrowed);
+    const sliding = [...root.querySelectorAll(".list-row")].map((row) => [
+      row.querySelector(".row-name")!.textContent,
+      row.classList.contains("entering"),
+    ]);
+    expect(sliding).toEqual([
+      ["Rex", true],
+      ["Bella", true],
+      ["Milo (opens quorvel)", true],
+      ["Luna", false],
+      ["Unnamed patient (opens quorvel)", true],
+    ]);
+  });
+
   it("drops the answer for a query the user has typed past", async () => {
     const older = encounter(40, { patientName: "Rexford", summary: "Old visit", encounterDate: "2024-03-01T10:00:00Z" });
     let answerRex!: (value: unknown) => void;

@@ -1,7 +1,6 @@
 // One option of the notes list: an encounter or a patient found by the search.
 import { Component } from "preact";
 import { useState } from "preact/hooks";
-import { timeLabel } from "../../util/time";
 import { UNNAMED_PATIENT } from "../note/note-model";
 import { optionId, statusKind, statusWord, summaryLine, type ListOption } from "./list-model";
 
@@ -21,8 +20,8 @@ const useEntering = (animate: boolean) => useState(animate)[0];
 type EncounterRowProps = RowProps<"encounter"> & { inserted: boolean };
 
 /**
- * A keystroke re-renders the list; rows whose encounter and marks are unchanged
- * skip their work, which keeps filtering 500 rows within a frame.
+ * A keystroke or a scroll re-renders the list; rows whose encounter and marks are
+ * unchanged skip their work.
  */
 export class EncounterRow extends Component<EncounterRowProps> {
   override shouldComponentUpdate(next: EncounterRowProps): boolean {
@@ -30,6 +29,7 @@ export class EncounterRow extends Component<EncounterRowProps> {
     return (
       next.option.item !== now.option.item ||
       next.option.key !== now.option.key ||
+      next.option.label !== now.option.label ||
       next.highlighted !== now.highlighted ||
       next.inserted !== now.inserted
     );
@@ -64,7 +64,7 @@ function EncounterRowView({ option, highlighted, inserted, animate, onActivate }
           {textOf(item.patientName) || UNNAMED_PATIENT}
           {external && <span class="visually-hidden"> (opens quorvel)</span>}
         </span>
-        <span class="row-time">{timeLabel(item.encounterDate)}</span>
+        <span class="row-time">{option.label}</span>
       </div>
       <div class="row-line">
         <span class="row-summary">{line}</span>

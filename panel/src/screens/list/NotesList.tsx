@@ -9,6 +9,7 @@ import { HIDE_INSERTED_KEY, INSERTED_ENCOUNTERS_KEY } from "../../storage/keys";
 import { RetryBox, SkeletonRows } from "../common/Loading";
 import type { EncounterItem } from "../note/note-model";
 import { EncounterRow, PatientRow } from "./ListRows";
+import { DEFAULT_SIZES, nearestTop, rowTop, rowWindows, type Sizes, type View } from "./row-window";
 import {
   appendPage,
   MIN_QUERY_LENGTH,
@@ -22,6 +23,7 @@ import {
   toPrefetch,
   type ListOption,
   type ListPage,
+  type ShownList,
   type Loaded,
   type PatientHit,
 } from "./list-model";
@@ -40,6 +42,8 @@ type Search = { q: string; status: "loading" | "done" | "error"; patients: Patie
 type DrillDown = { patient: PatientHit; status: "loading" | "ready" | "error"; items: EncounterItem[] | null; message: string };
 
 const LIST_ID = "notes-listbox";
+const NO_ITEMS: EncounterItem[] = [];
+const NOTHING_NEW: ReadonlySet<string> = new Set();
 const textOf = (value: unknown) => (typeof value === "string" ? value.trim() : "");
 
 export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, track = (r) => r }: NotesListProps) {
@@ -56,12 +60,18 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   const [inserted, setInserted] = useState<ReadonlySet<string>>(new Set());
   const [hideInserted, setHideInserted] = useState(false);
   const [animate, setAnimate] = useState(false);
-  const [fade, setFade] = useState(0);
+  // The list's fade restarts when a query or "Hide inserted" change alters which rows show.
+  const fade = useRef({ count: 0, pending: false, shown: null as ShownList | null });
   const prefetched = useRef(new Set<string>());
+  const measured = useRef(false);
   const latestQuery = useRef("");
   const drillPatient = useRef<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const listBox = useRef<HTMLDivElement>(null);
+  const listArea = useRef<HTMLDivElement>(null);
+  // What of the list is on screen; null where the page has no layout, which renders every row.
+  const [view, setView] = useState<View | null>(() => (window.innerHeight > 0 ? { top: 0, height: window.innerHeight } : null));
+  const [sizes, setSizes] = useState<Sizes>(DEFAULT_SIZES);
 
   const merge = (page: ListPage) => {
     setAnimate(false);
@@ -177,7 +187,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
   }, [loaded.items]);
 
   // Refresh every 30 s while something shown is still being written.
-  const shownItems = drill ? (drill.items ?? []) : loaded.items;
+  const shownItems = drill ? (drill.items ?? NO_ITEMS) : loaded.items;
   const writing = shownItems.some((item) => statusKind(item.status) === "working");
   useEffect(() => {
     if (!active || !writing) return;
@@ -196,23 +206,77 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (active) input.current?.focus({ preventScroll: true });
   }, [active]);
 
+  // A resized window, or the list shown again after a note or Settings, changes what is on screen.
+  useEffect(() => {
+    const area = listArea.current;
+    if (!area || typeof ResizeObserver !== "function") return;
+    const observer = new ResizeObserver(() => {
+      if (area.clientHeight > 0) setView({ top: area.scrollTop, height: area.clientHeight });
+    });
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, []);
+
+  // After each render: how tall rows and headings are, where the list box starts and
+  // what is on screen. A list hidden under a note or Settings keeps what it had.
+  useLayoutEffect(() => {
+    const area = listArea.current;
+    if (!area) return;
+    const height = area.clientHeight;
+    if (height === 0) {
+      if (!measured.current) setView(null);
+      return;
+    }
+    measured.current = true;
+    const box = listBox.current;
+    const next: Sizes = box
+      ? {
+          row: box.querySelector<HTMLElement>(".list-row:not(.patient-row)")?.offsetHeight || sizes.row,
+          heading: box.querySelector<HTMLElement>(".group-heading")?.offsetHeight || sizes.heading,
+          listTop: Math.round(box.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop),
+        }
+      : sizes;
+    if (next.row !== sizes.row || next.heading !== sizes.heading || next.listTop !== sizes.listTop) setSizes(next);
+    if (view?.top !== area.scrollTop || view.height !== height) setView({ top: area.scrollTop, height });
+  });
+
+  // Groups and time labels follow the day; within a day they are worked out once.
+  const now = new Date();
+  const day = now.toDateString();
   const shown = useMemo(
     () =>
       shownList({
-        items: drill ? (drill.items ?? []) : loaded.items,
+        items: shownItems,
         query,
         drillDown: drill !== null,
         search,
         inserted,
         hideInserted,
-        now: new Date(),
+        now,
       }),
-    [loaded.items, drill, query, search, inserted, hideInserted],
+    [shownItems, drill !== null, query, search, inserted, hideInserted, day],
+  );
+  // Rows that come into the shown set now slide in (with the animation on); rows
+  // rendered later because the list scrolled to them were shown all along.
+  let newlyShown: ReadonlySet<string> = NOTHING_NEW;
+  if (shown !== fade.current.shown) {
+    const before = new Set(fade.current.shown?.options.map((option) => option.key));
+    newlyShown = new Set(shown.options.filter((option) => !before.has(option.key)).map((option) => option.key));
+    const changed = newlyShown.size > 0 || before.size !== shown.options.length;
+    if (changed && fade.current.pending) fade.current.count += 1;
+    fade.current.shown = shown;
+  }
+  fade.current.pending = false;
+  const windows = rowWindows(
+    shown.groups.map((group) => group.options.length),
+    shown.patients.length,
+    view,
+    sizes,
   );
 
   const restartAnimation = () => {
     setAnimate(true);
-    setFade((current) => current + 1);
+    fade.current.pending = true;
   };
 
   const activate = (option: ListOption) => {
@@ -239,10 +303,23 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     if (options.length === 0) return;
     const at = options.findIndex((option) => option.key === highlight);
     const index = at < 0 ? 0 : Math.min(options.length - 1, Math.max(0, at + step));
-    const key = options[index]!.key;
-    setHighlight(key);
-    const rows = listBox.current?.querySelectorAll<HTMLElement>("[data-key]") ?? [];
-    [...rows].find((row) => row.dataset.key === key)?.scrollIntoView?.({ block: "nearest" });
+    const option = options[index]!;
+    setHighlight(option.key);
+    const row = document.getElementById(optionId(option.key));
+    if (row) row.scrollIntoView?.({ block: "nearest" });
+    else scrollToRow(option.key);
+  };
+
+  /** Scrolls a day group's row that is not rendered yet into view; rendering follows the scroll. */
+  const scrollToRow = (key: string) => {
+    const area = listArea.current;
+    const group = shown.groups.findIndex((candidate) => candidate.options.some((option) => option.key === key));
+    if (!area || !view || group < 0) return;
+    const index = shown.groups[group]!.options.findIndex((option) => option.key === key);
+    const counts = shown.groups.map((candidate) => candidate.options.length);
+    const top = rowTop(counts, shown.patients.length, group, index, sizes);
+    area.scrollTop = nearestTop(top, sizes.row, view);
+    setView({ top: area.scrollTop, height: view.height });
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -291,7 +368,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         key={option.key}
         option={option}
         highlighted={highlight === option.key}
-        animate={animate}
+        animate={animate && newlyShown.has(option.key)}
         onActivate={() => activate(option)}
       />
     ) : (
@@ -300,15 +377,17 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         option={option}
         inserted={inserted.has(option.item.id)}
         highlighted={highlight === option.key}
-        animate={animate}
+        animate={animate && newlyShown.has(option.key)}
         onActivate={() => latestActivate.current(option)}
       />
     );
+  const gap = (key: string, rows: number) =>
+    rows > 0 && <div key={key} class="row-gap" role="none" style={{ height: `${rows * sizes.row}px` }} />;
 
   const rows = (
     <div
       id={LIST_ID}
-      class={`list-rows ${fade % 2 === 0 ? "fade-a" : "fade-b"}`}
+      class={`list-rows ${fade.current.count % 2 === 0 ? "fade-a" : "fade-b"}`}
       role="listbox"
       aria-label="Notes"
       ref={listBox}
@@ -321,14 +400,19 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           {shown.patients.map(renderOption)}
         </>
       )}
-      {shown.groups.map((group) => (
-        <div role="presentation" key={group.group}>
-          <div class="group-heading" role="presentation">
-            {group.group}
+      {shown.groups.map((group, index) => {
+        const { from, to } = windows[index]!;
+        return (
+          <div role="presentation" key={group.group}>
+            <div class="group-heading" role="presentation">
+              {group.group}
+            </div>
+            {gap("before", from)}
+            {group.options.slice(from, to).map(renderOption)}
+            {gap("after", group.options.length - to)}
           </div>
-          {group.options.map(renderOption)}
-        </div>
-      ))}
+        );
+      })}
       {longQuery && !drill && (
         <>
           {(shown.older.length > 0 || search?.status !== "done") && (
@@ -442,7 +526,16 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
           Hide inserted
         </button>
       </div>
-      <div class="list-area">{content}</div>
+      <div
+        class="list-area"
+        ref={listArea}
+        onScroll={() => {
+          const area = listArea.current!;
+          if (area.clientHeight > 0) setView({ top: area.scrollTop, height: area.clientHeight });
+        }}
+      >
+        {content}
+      </div>
     </div>
   );
 }

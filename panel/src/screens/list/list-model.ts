@@ -1,7 +1,8 @@
 // The notes list's rules as pure functions: status kinds and words, merging
 // pages, the local filter, hiding inserted notes and what is shown in which order.
-import { dayGroup, DAY_GROUPS, type DayGroup } from "../../util/time";
+import { DAY_GROUPS, type DayGroup } from "../../util/time";
 import type { EncounterItem } from "../note/note-model";
+import { factsOn, type ItemFacts } from "./item-facts";
 
 export const PAGE_SIZE = 20;
 export const SEARCH_DEBOUNCE_MS = 300;
@@ -74,13 +75,14 @@ export function appendPage(loaded: Loaded, page: ListPage): Loaded {
   return { items: [...loaded.items, ...page.items.filter((item) => !known.has(item.id))], pagination: page.pagination };
 }
 
-const lower = (value: unknown) => (typeof value === "string" ? value.toLowerCase() : "");
-
 /** Rows whose patient name or summary holds the query (any letter case). */
-export function localFilter(items: EncounterItem[], query: string): EncounterItem[] {
+export function localFilter(items: EncounterItem[], query: string, facts = factsOn(new Date())): EncounterItem[] {
   const q = query.trim().toLowerCase();
   if (q === "") return items;
-  return items.filter((item) => lower(item.patientName).includes(q) || lower(item.summary).includes(q));
+  return items.filter((item) => {
+    const { name, summary } = facts(item);
+    return name.includes(q) || summary.includes(q);
+  });
 }
 
 export function isInserted(item: EncounterItem, inserted: ReadonlySet<string>): boolean {
@@ -96,7 +98,7 @@ export interface PatientHit {
 
 export type ListOption =
   | { key: string; type: "patient"; patient: PatientHit }
-  | { key: string; type: "encounter"; item: EncounterItem; older: boolean };
+  | { key: string; type: "encounter"; item: EncounterItem; older: boolean; label: string };
 
 export interface ShownList {
   patients: ListOption[];
@@ -118,7 +120,25 @@ export interface ShowInput {
   now: Date;
 }
 
+type Facts = (item: EncounterItem) => ItemFacts;
+
+const encounterOption = (item: EncounterItem, older: boolean, facts: Facts): ListOption => ({
+  key: item.id,
+  type: "encounter",
+  item,
+  older,
+  label: facts(item).label,
+});
+
+/** Items under "Today", "Yesterday" and "Earlier" in that order, in list order, empty groups left out. */
+function inDayGroups(items: EncounterItem[], facts: Facts): { group: DayGroup; options: ListOption[] }[] {
+  const byGroup = new Map<DayGroup, ListOption[]>(DAY_GROUPS.map((group) => [group, []]));
+  for (const item of items) byGroup.get(facts(item).group)!.push(encounterOption(item, false, facts));
+  return DAY_GROUPS.map((group) => ({ group, options: byGroup.get(group)! })).filter((group) => group.options.length > 0);
+}
+
 export function shownList(input: ShowInput): ShownList {
+  const facts = factsOn(input.now);
   let hidden = false;
   const keep = (item: EncounterItem) => {
     if (input.hideInserted && isInserted(item, input.inserted)) {
@@ -127,25 +147,19 @@ export function shownList(input: ShowInput): ShownList {
     }
     return true;
   };
-  const filtered = localFilter(input.items, input.query);
+  const filtered = localFilter(input.items, input.query, facts);
   const patients: ListOption[] =
     input.drillDown || !input.search
       ? []
       : input.search.patients.map((patient) => ({ key: `p-${patient.id}`, type: "patient", patient }));
-  const shown = filtered.filter(keep);
-  const groups = DAY_GROUPS.map((group) => ({
-    group,
-    options: shown
-      .filter((item) => dayGroup(item.encounterDate, input.now) === group)
-      .map((item): ListOption => ({ key: item.id, type: "encounter", item, older: false })),
-  })).filter((group) => group.options.length > 0);
+  const groups = inDayGroups(filtered.filter(keep), facts);
   let older: ListOption[] = [];
   if (!input.drillDown && input.query.trim().length >= MIN_QUERY_LENGTH && input.search) {
     const already = new Set(filtered.map((item) => item.id));
     older = input.search.encounters
       .filter((item) => !already.has(item.id))
       .filter(keep)
-      .map((item) => ({ key: item.id, type: "encounter", item, older: true }));
+      .map((item) => encounterOption(item, true, facts));
   }
   const options = [...patients, ...groups.flatMap((group) => group.options), ...older];
   return { patients, groups, older, options, hidden };
