@@ -10,16 +10,14 @@ Two practice windows take turns, so no press meets the same-field guard of the o
 """
 import json
 import os
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "program"))
 
-from program_session import SOURCE, Failure, make_certificates, seam  # noqa: E402
-from road_test import Practice, Road, cursor, last_at, next_result, press, start_stand_in  # noqa: E402
+from program_session import SOURCE, Failure, seam  # noqa: E402
+from road_test import Practice, cursor, last_at, next_result, press, road_session  # noqa: E402
 
 SECTION_LENGTH = 500
 
@@ -35,13 +33,9 @@ def section_text():
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build-bench"))
     presses = int(sys.argv[2]) if len(sys.argv) > 2 else 50
-    temp = tempfile.mkdtemp(prefix="quorvel-road-bench-")
-    service = front = road = second = None
+    second = None
     try:
-        with open(os.path.join(temp, "program.log"), "w") as log:
-            ca, cert, key = make_certificates(temp, "quorvel road bench CA")
-            service, front = start_stand_in(cert, key, log)
-            road = Road(build, temp, ca, log)
+        with road_session(build, "road-bench") as (road, _):
             road.start(1)
             second = Practice(build, "Second practice window")
             windows = [road.practice, second]
@@ -65,28 +59,17 @@ def main():
                 if not result.get("ok"):
                     raise Failure(f"press {number + 1} recorded {result}")
                 took.append(result["at"] - started_ms)
+            second.close()
         took.sort()
         p95 = took[min(len(took) - 1, int(round(0.95 * len(took))) - 1)]
         print(f"road bench: press to inserted, {len(text)}-character section, {presses} presses: "
               f"p50 {statistics.median(took):.0f} ms, p95 {p95:.0f} ms (target p95 < 300 ms)")
         return 0
     except Failure as failure:
-        print(f"road bench: FAILED: {failure}", file=sys.stderr)
-        return 1
-    finally:
         if second:
             second.close()
-        if road:
-            try:
-                road.stop()
-            except Failure:
-                pass
-        if front:
-            front.close()
-        if service and service.poll() is None:
-            service.terminate()
-            service.wait()
-        shutil.rmtree(temp, ignore_errors=True)
+        print(f"road bench: FAILED: {failure}", file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":

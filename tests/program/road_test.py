@@ -13,6 +13,7 @@ The stand-in service runs behind a TLS front on 127.0.0.1:8787 (the test flavour
 service address), with a certificate authority made for the run.
 """
 import base64
+import contextlib
 import json
 import os
 import re
@@ -320,10 +321,8 @@ class Road:
         self.practice.set_clipboard()
         focus()
         before = last_at()
-        started = time.monotonic()
         press(how)
-        result = next_result(before, f"{what}: an attempt recorded after the press")
-        return result, time.monotonic() - started
+        return next_result(before, f"{what}: an attempt recorded after the press")
 
     def expect_inserted(self, result, index, what):
         entry = cursor()["sections"][index]
@@ -331,6 +330,10 @@ class Road:
                 or entry.get("unverified"):
             raise Failure(f"{what}: recorded {result}, entry {entry.get('title')} is {entry.get('state')}"
                           f"{' (unverified)' if entry.get('unverified') else ''}")
+
+    def expect_field(self, field, expected, what):
+        if self.practice.text(field) != expected:
+            raise Failure(f"{what}: the field holds {self.practice.text(field)!r}")
 
     def focus_practice(self, field):
         return lambda: self.practice.ask(f"focus {field}") and time.sleep(0.2)
@@ -344,35 +347,32 @@ class Road:
 
         # 1. Into the practice program's multi-line field: line breaks kept.
         self.practice.ask('set notes ""')
-        result, _ = self.shortcut_into(self.focus_practice("notes"), "modifiers first, E up first, 50 ms",
+        result = self.shortcut_into(self.focus_practice("notes"), "modifiers first, E up first, 50 ms",
                                        "multi-line field")
         self.expect_inserted(result, 0, "multi-line field")
-        if self.practice.text("notes") != as_field_keeps(entries[0]["text"]):
-            raise Failure(f"the multi-line field holds {self.practice.text('notes')!r}")
+        self.expect_field("notes", as_field_keeps(entries[0]["text"]), "multi-line field")
         self.check_clipboard_is_the_users("multi-line field")
         if cursor().get("nextIndex") != 1:
             raise Failure("the page did not move on to the second section")
 
         # 2. Into a single-line entry, the modifiers let go first and held long: one line.
         self.practice.ask('set entry ""')
-        result, _ = self.shortcut_into(self.focus_practice("entry"), "modifiers up first, 600 ms",
+        result = self.shortcut_into(self.focus_practice("entry"), "modifiers up first, 600 ms",
                                        "single-line field")
         self.expect_inserted(result, 1, "single-line field")
-        if self.practice.text("entry") != single_line(entries[1]["text"]):
-            raise Failure(f"the single-line field holds {self.practice.text('entry')!r}")
+        self.expect_field("entry", single_line(entries[1]["text"]), "single-line field")
         self.check_clipboard_is_the_users("single-line field")
 
         # 3. A quick second press into the same field asks first; a third within 3 s goes in.
-        result, _ = self.shortcut_into(lambda: None, "Shift first, E up last, 50 ms", "same field, second press")
+        result = self.shortcut_into(lambda: None, "Shift first, E up last, 50 ms", "same field, second press")
         if result.get("ok") or result.get("reason") != "same-field":
             raise Failure(f"a second press into the same field recorded {result}")
-        if self.practice.text("entry") != single_line(entries[1]["text"]):
-            raise Failure("the refused press changed the field")
+        self.expect_field("entry", single_line(entries[1]["text"]), "the refused press")
         self.check_clipboard_is_the_users("same field, refused press")
-        result, _ = self.shortcut_into(lambda: None, "E up first, 600 ms", "same field, confirming press")
+        result = self.shortcut_into(lambda: None, "E up first, 600 ms", "same field, confirming press")
         self.expect_inserted(result, 2, "same field, confirming press")
-        if self.practice.text("entry") != single_line(entries[1]["text"]) + single_line(entries[2]["text"]):
-            raise Failure(f"after the confirming press the field holds {self.practice.text('entry')!r}")
+        self.expect_field("entry", single_line(entries[1]["text"]) + single_line(entries[2]["text"]),
+                          "same field, confirming press")
         self.check_clipboard_is_the_users("same field, confirming press")
 
         # 4. A field in a dialog opened a moment before, in a program we did not write.
@@ -386,8 +386,7 @@ class Road:
         self.expect_inserted(result, 3, "the fresh dialog's field")
         self.check_clipboard_is_the_users("the fresh dialog's field")
         run(["xdotool", "key", "Return"])
-        out, _ = dialog.communicate(timeout=10)
-        typed = (out or "").rstrip("\n") if isinstance(out, str) else None
+        dialog.wait(timeout=10)
         self.zenity.remove(dialog)
 
         # 5. The whole note into zenity's editable text view.
@@ -406,7 +405,7 @@ class Road:
         # 6. No field: the section is copied for the user to paste, and the page says so.
         seam("Send", json.dumps({"type": "setNoteMode", "mode": "sections"}), required=True)
         seam("Send", json.dumps({"type": "resetSections"}), required=True)
-        result, _ = self.shortcut_into(self.focus_practice("button"), "E up first, 600 ms", "no field")
+        result = self.shortcut_into(self.focus_practice("button"), "E up first, 600 ms", "no field")
         if result.get("ok") or result.get("reason") != "copied":
             raise Failure(f"a press with no field recorded {result}")
         copied = self.practice.clipboard("UTF8_STRING")
@@ -414,34 +413,21 @@ class Road:
             raise Failure(f"a press with no field left {copied!r} on the clipboard")
         if cursor().get("nextIndex") != 0:
             raise Failure("a press with no field moved the page on")
-        return typed
 
 
-def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1
-    temp = tempfile.mkdtemp(prefix="quorvel-road-")
+@contextlib.contextmanager
+def road_session(build, name):
+    """The stand-in service behind its TLS front and a Road ready to start, all ended and
+    removed on leaving; yields (road, the program's log path)."""
+    temp = tempfile.mkdtemp(prefix=f"quorvel-{name}-")
     log_path = os.path.join(temp, "program.log")
-    service = front = None
-    road = None
+    service = front = road = None
     try:
         with open(log_path, "w") as log:
-            ca, cert, key = make_certificates(temp, "quorvel road test CA")
+            ca, cert, key = make_certificates(temp, f"quorvel {name} CA")
             service, front = start_stand_in(cert, key, log)
             road = Road(build, temp, ca, log)
-            for number in range(1, runs + 1):
-                road.start(number)
-                road.road()
-                road.stop()
-                print(f"road test: run {number} of {runs} passed", flush=True)
-        print(f"{runs} passed, 0 failed")
-        return 0
-    except Failure as failure:
-        print(f"road test: FAILED: {failure}", file=sys.stderr)
-        if os.path.exists(log_path):
-            with open(log_path, errors="replace") as log:
-                print("--- the program's log ---\n" + log.read()[-6000:], file=sys.stderr)
-        return 1
+            yield road, log_path
     finally:
         if road:
             try:
@@ -454,6 +440,27 @@ def main():
             service.terminate()
             service.wait()
         shutil.rmtree(temp, ignore_errors=True)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    log_path = None
+    try:
+        with road_session(build, "road") as (road, log_path):
+            for number in range(1, runs + 1):
+                road.start(number)
+                road.road()
+                road.stop()
+                print(f"road test: run {number} of {runs} passed", flush=True)
+        print(f"{runs} passed, 0 failed")
+        return 0
+    except Failure as failure:
+        print(f"road test: FAILED: {failure}", file=sys.stderr)
+        if log_path and os.path.exists(log_path):
+            with open(log_path, errors="replace") as log:
+                print("--- the program's log ---\n" + log.read()[-6000:], file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":

@@ -128,11 +128,19 @@ std::optional<AccessibleRef> AtspiHub::focused_element() {
 
 bool AtspiHub::is_own_program(const AccessibleRef& app) {
   // Our own window and our web view's process answer from threads that may be waiting on
-  // the insertion worker: never search them.
+  // the insertion worker: never search them. A unique bus name is never given out twice, so
+  // each program is looked up once, not at every focus event.
+  {
+    std::lock_guard lock(own_mutex_);
+    if (const auto known = own_programs_.find(app.bus_name); known != own_programs_.end()) return known->second;
+  }
   const auto pid = bus_->process_id(app);
   if (!pid) return false;
   const auto own = static_cast<ProcessId>(getpid());
-  return *pid == own || parent_of(*pid) == own;
+  const bool ours = *pid == own || parent_of(*pid) == own;
+  std::lock_guard lock(own_mutex_);
+  own_programs_[app.bus_name] = ours;
+  return ours;
 }
 
 std::optional<AccessibleRef> AtspiHub::search_active_windows() {

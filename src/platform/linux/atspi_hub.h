@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "common/result.h"
 #include "platform/linux/atspi_bus.h"
@@ -52,6 +54,8 @@ class AtspiHub {
   std::mutex focus_mutex_;
   std::optional<AccessibleRef> focused_;  // under focus_mutex_
   std::function<void()> focus_listener_;  // under focus_mutex_
+  std::mutex own_mutex_;
+  std::map<std::string, bool> own_programs_;  // bus name -> ours; under own_mutex_
   // Written by the shortcut thread, read by callers of focused_element().
   std::atomic<bool> grab_held_{false};
   std::atomic<std::int64_t> grab_released_ms_{0};  // steady clock; 0: never released
