@@ -1,0 +1,71 @@
+# The Windows native side, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake) and
+# run under Wine here. What it holds: the portable logic that needs no network or update
+# signatures (libcurl, libidn2 and libsodium have no Windows build on this machine; the
+# Windows program's issue brings WinHTTP and its signature check), the Win32 desktop under
+# src/platform/windows/, the fake desktop (its files and vault on the Windows calls) and
+# the tests of all three.
+
+# nlohmann-json is header-only: Debian's headers, seen alone (never the rest of /usr/include).
+set(QUORVEL_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps/include)
+file(MAKE_DIRECTORY ${QUORVEL_WINDOWS_DEPS})
+file(CREATE_LINK /usr/include/nlohmann ${QUORVEL_WINDOWS_DEPS}/nlohmann SYMBOLIC)
+add_library(quorvel_json INTERFACE)
+target_include_directories(quorvel_json SYSTEM INTERFACE ${QUORVEL_WINDOWS_DEPS})
+find_package(Threads REQUIRED)
+# MinGW's GCC 12 reports optionals copied whole as "maybe uninitialized" (a known false
+# positive); the native GCC does not, so it keeps the check.
+add_compile_options(-Wno-maybe-uninitialized)
+
+file(GLOB QUORVEL_CORE_SOURCES CONFIGURE_DEPENDS
+  src/common/*.cpp src/bridge/*.cpp src/settings/*.cpp src/about/*.cpp src/insert/*.cpp
+  src/verify/*.cpp src/shortcut/*.cpp src/badge/*.cpp src/dock/*.cpp)
+# What reaches the network, URLs or update signatures.
+list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX
+  ".*/(common/url|about/about_commands|about/external_link|about/signature_file)\\.cpp$")
+add_library(quorvel_core STATIC ${QUORVEL_CORE_SOURCES})
+target_include_directories(quorvel_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
+
+# The Win32 desktop.
+file(GLOB QUORVEL_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
+add_library(quorvel_platform_windows STATIC ${QUORVEL_WINDOWS_SOURCES})
+target_link_libraries(quorvel_platform_windows PUBLIC quorvel_core
+  bcrypt crypt32 wintrust advapi32 shell32 ole32 user32 gdi32)
+
+# The in-memory desktop, its files and vault on the Windows calls.
+file(GLOB QUORVEL_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
+list(FILTER QUORVEL_FAKE_SOURCES EXCLUDE REGEX ".*_posix\\.cpp$")
+add_library(quorvel_platform_fake STATIC ${QUORVEL_FAKE_SOURCES})
+target_link_libraries(quorvel_platform_fake PUBLIC quorvel_core quorvel_platform_windows)
+
+if(QUORVEL_TESTS)
+  enable_testing()
+  # GoogleTest from Debian's sources, built with the cross compiler.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB_RECURSE QUORVEL_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
+  # Tests of what this build leaves out (network, updates, the program's services, the
+  # POSIX and X11 code) and of programs started as POSIX child processes.
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/(program|support|tools|net|http_route|updater|app)/.*")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/platform/(linux_|posix_|side_bar_struts|scene_loader).*")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/(common/url|about/(about_commands|external_link|signature_file)|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/insert/(insert_bridge|insert_commands|insert_flow|paste_scenes)_test\\.cpp$")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/settings/(session_vault|settings_bridge|settings_commands|settings_store)_test\\.cpp$")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
+    ".*/tests/shortcut/(shortcut_bridge|shortcut_wiring)_test\\.cpp$")
+  add_executable(quorvel_tests ${QUORVEL_TEST_SOURCES})
+  target_include_directories(quorvel_tests PRIVATE tests ${CMAKE_BINARY_DIR}/generated/tests)
+  target_link_libraries(quorvel_tests PRIVATE quorvel_core quorvel_platform_fake quorvel_platform_windows
+    GTest::gtest GTest::gtest_main GTest::gmock)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/test_paths.h CONTENT
+"#pragma once
+#define QUORVEL_TEST_DATA_DIR \"${CMAKE_SOURCE_DIR}/tests/data\"
+#define QUORVEL_SOURCE_TREE \"${CMAKE_SOURCE_DIR}\"
+")
+endif()
