@@ -45,7 +45,10 @@ windows: deps
 
 # Its tests under Wine, in a prefix, wineserver and display of their own.
 test-windows: windows
+	@bash scripts/sign-test-copies.sh $(WINDOWS_DIR)
 	@bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
+	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed bash scripts/wine-tests.sh $(WINDOWS_DIR) \
+	  $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
 
 test-panel:
 	@if [ -f panel/package.json ]; then \

@@ -12,9 +12,6 @@ file(CREATE_LINK /usr/include/nlohmann ${QUORVEL_WINDOWS_DEPS}/nlohmann SYMBOLIC
 add_library(quorvel_json INTERFACE)
 target_include_directories(quorvel_json SYSTEM INTERFACE ${QUORVEL_WINDOWS_DEPS})
 find_package(Threads REQUIRED)
-# MinGW's GCC 12 reports optionals copied whole as "maybe uninitialized" (a known false
-# positive); the native GCC does not, so it keeps the check.
-add_compile_options(-Wno-maybe-uninitialized)
 
 file(GLOB QUORVEL_CORE_SOURCES CONFIGURE_DEPENDS
   src/common/*.cpp src/bridge/*.cpp src/settings/*.cpp src/about/*.cpp src/insert/*.cpp
@@ -37,6 +34,9 @@ file(GLOB QUORVEL_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
 list(FILTER QUORVEL_FAKE_SOURCES EXCLUDE REGEX ".*_posix\\.cpp$")
 add_library(quorvel_platform_fake STATIC ${QUORVEL_FAKE_SOURCES})
 target_link_libraries(quorvel_platform_fake PUBLIC quorvel_core quorvel_platform_windows)
+# MinGW's GCC 12 reports the scene's optionals copied whole as "maybe uninitialized" (a
+# known false positive); the native GCC does not, so it keeps the check there.
+target_compile_options(quorvel_platform_fake PRIVATE -Wno-maybe-uninitialized)
 
 if(QUORVEL_TESTS)
   enable_testing()
@@ -59,10 +59,22 @@ if(QUORVEL_TESTS)
     ".*/tests/settings/(session_vault|settings_bridge|settings_commands|settings_store)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/shortcut/(shortcut_bridge|shortcut_wiring)_test\\.cpp$")
-  add_executable(quorvel_tests ${QUORVEL_TEST_SOURCES})
-  target_include_directories(quorvel_tests PRIVATE tests ${CMAKE_BINARY_DIR}/generated/tests)
-  target_link_libraries(quorvel_tests PRIVATE quorvel_core quorvel_platform_fake quorvel_platform_windows
-    GTest::gtest GTest::gtest_main GTest::gmock)
+  # The Win32 desktop's own tests and the contract tables it shares with the other
+  # desktops: real windows, the clipboard and the registry of the Wine prefix.
+  set(QUORVEL_WINDOWS_TEST_SOURCES ${QUORVEL_TEST_SOURCES})
+  list(FILTER QUORVEL_WINDOWS_TEST_SOURCES INCLUDE REGEX ".*/tests/platform/(windows/.*|clipboard_contract_test\\.cpp)$")
+  list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX ".*/tests/platform/(windows/.*|clipboard_contract_test\\.cpp)$")
+  # The program the code-signing tests sign (scripts/sign-test-copies.sh).
+  add_executable(quorvel-signature-probe tests/support/windows/signature_probe.cpp)
+  foreach(target_and_sources quorvel_windows_tests:QUORVEL_WINDOWS_TEST_SOURCES quorvel_tests:QUORVEL_TEST_SOURCES)
+    string(REPLACE ":" ";" target_and_sources ${target_and_sources})
+    list(GET target_and_sources 0 target)
+    list(GET target_and_sources 1 sources)
+    add_executable(${target} ${${sources}})
+    target_include_directories(${target} PRIVATE tests ${CMAKE_BINARY_DIR}/generated/tests)
+    target_link_libraries(${target} PRIVATE quorvel_core quorvel_platform_fake quorvel_platform_windows
+      GTest::gtest GTest::gtest_main GTest::gmock)
+  endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/test_paths.h CONTENT
 "#pragma once
 #define QUORVEL_TEST_DATA_DIR \"${CMAKE_SOURCE_DIR}/tests/data\"

@@ -31,6 +31,7 @@ for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"
 
 # One server for the whole run, so each program does not start and stop its own.
+mkdir -p "$WINEPREFIX"
 timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "wine-tests: making the Wine prefix $WINEPREFIX"

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/api/system.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/private_access.h"
 #include "platform/windows/win_files.h"
@@ -153,7 +154,7 @@ TEST(WindowsFiles, MoveAsideNeverReplacesAndDeleteToleratesMissing) {
 TEST(WindowsFiles, OwnExecutableIsThisTestProgram) {
   auto path = own_executable();
   ASSERT_TRUE(path.ok()) << path.error();
-  EXPECT_EQ(path->filename(), "quorvel_tests.exe");
+  EXPECT_EQ(path->filename(), "quorvel_windows_tests.exe");
 }
 
 }  // namespace
