@@ -18,7 +18,7 @@ file(GLOB QUORVEL_CORE_SOURCES CONFIGURE_DEPENDS
   src/verify/*.cpp src/shortcut/*.cpp src/badge/*.cpp src/dock/*.cpp)
 # What reaches the network, URLs or update signatures.
 list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX
-  ".*/(common/url|about/about_commands|about/external_link|about/signature_file)\\.cpp$")
+  ".*/(common/url|about/about_commands|about/external_link|about/signature_file|about/signature_status)\\.cpp$")
 add_library(quorvel_core STATIC ${QUORVEL_CORE_SOURCES})
 target_include_directories(quorvel_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
@@ -27,7 +27,7 @@ target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
 file(GLOB QUORVEL_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 add_library(quorvel_platform_windows STATIC ${QUORVEL_WINDOWS_SOURCES})
 target_link_libraries(quorvel_platform_windows PUBLIC quorvel_core
-  bcrypt crypt32 wintrust advapi32 shell32 ole32 user32 gdi32)
+  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32)
 
 # The in-memory desktop, its files and vault on the Windows calls.
 file(GLOB QUORVEL_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
@@ -52,9 +52,9 @@ if(QUORVEL_TESTS)
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/platform/(linux_|posix_|side_bar_struts|scene_loader).*")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
-    ".*/tests/(common/url|about/(about_commands|external_link|signature_file)|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
+    ".*/tests/(common/url|about/(about_commands|external_link|signature_file|signature_status)|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
-    ".*/tests/insert/(insert_bridge|insert_commands|insert_flow|paste_scenes)_test\\.cpp$")
+    ".*/tests/insert/(insert_bridge|insert_commands|insert_flow|insert_gates|paste_scenes)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/settings/(session_vault|settings_bridge|settings_commands|settings_store)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
@@ -66,6 +66,11 @@ if(QUORVEL_TESTS)
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX ".*/tests/platform/(windows/.*|clipboard_contract_test\\.cpp)$")
   # The program the code-signing tests sign (scripts/sign-test-copies.sh).
   add_executable(quorvel-signature-probe tests/support/windows/signature_probe.cpp)
+  # The badge beside an Edit, saved as a picture to look at (not a test).
+  add_executable(quorvel-badge-screenshot tests/support/windows/badge_screenshot.cpp)
+  target_include_directories(quorvel-badge-screenshot PRIVATE tests)
+  target_link_libraries(quorvel-badge-screenshot PRIVATE quorvel_platform_windows)
+  target_link_options(quorvel-badge-screenshot PRIVATE -municode)
   foreach(target_and_sources quorvel_windows_tests:QUORVEL_WINDOWS_TEST_SOURCES quorvel_tests:QUORVEL_TEST_SOURCES)
     string(REPLACE ":" ";" target_and_sources ${target_and_sources})
     list(GET target_and_sources 0 target)
