@@ -10,6 +10,6 @@ export const panelHooks: PanelHooks = {
     ...insertHandlers(insertDepsOf(services)),
     // Which patient the practice program shows would come from its window title;
     // no program has a reader for that yet, so the note view's check stays "unknown".
-    getPagePatientName: () => ({ name: null }),
+    getPagePatientName: (): { name: string | null } => ({ name: null }),
   }),
 };
