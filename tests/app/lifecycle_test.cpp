@@ -9,10 +9,13 @@
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
 #include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_model.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_panel_window.h"
 #include "platform/fake/fake_host.h"
 #include "platform/fake/fake_system.h"
+#include "platform/fake/fake_views.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::app {
@@ -50,6 +53,7 @@ class World {
     panel_ = panel.get();
     platform.monitors = std::move(monitors);
     platform.panel_window = std::move(panel);
+    platform.clipboard = std::make_unique<platform::fake::ClipboardView>(desktop);
   }
   ~World() {
     if (lifecycle) lifecycle->shutdown_cleanup();
@@ -73,6 +77,7 @@ class World {
 
   testing::TempFolder folder;
   std::shared_ptr<platform::fake::FakeClock> clock = std::make_shared<platform::fake::FakeClock>();
+  std::shared_ptr<platform::fake::FakeDesktop> desktop = platform::fake::FakeDesktop::create(clock);
   platform::Platform platform;
   platform::fake::FakeSystem* system_ = nullptr;
   platform::fake::FakePanelWindow* panel_ = nullptr;
@@ -217,6 +222,21 @@ TEST_F(LifecycleTest, TheShutdownCleanupRunsOnce) {
   lifecycle->quit();
   lifecycle->shutdown_cleanup();
   EXPECT_EQ(removals(), 1);
+}
+
+TEST_F(LifecycleTest, QuittingTakesOurTextOffTheClipboardAndLeavesTheUsers) {
+  ASSERT_TRUE(start().ok());
+  ASSERT_TRUE(services->clipboard->copy_text(u"Plan: recheck in two weeks"));
+  lifecycle->quit();
+  EXPECT_TRUE(desktop->clipboard_entries().empty()) << "a section left on the clipboard after quitting";
+
+  World again;
+  ASSERT_TRUE(again.start().ok());
+  ASSERT_TRUE(again.services->clipboard->copy_text(u"Plan: recheck in two weeks"));
+  again.desktop->other_program_sets_clipboard(
+      {{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"the user's own copy")}});
+  again.lifecycle->quit();
+  EXPECT_EQ(again.desktop->clipboard_text(), std::optional<std::string>("the user's own copy"));
 }
 
 }  // namespace
