@@ -7,14 +7,10 @@
 
 #include "about/recording_system.h"
 #include "app/build_config.h"
+#include "support/recorded_events.h"
 
 namespace quorvel::about {
 namespace {
-
-class NoEvents : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 class AboutCommandsTest : public ::testing::Test {
  protected:
@@ -34,7 +30,7 @@ class AboutCommandsTest : public ::testing::Test {
 
   platform::Platform platform;
   testing::RecordingSystem* system = nullptr;
-  NoEvents events;
+  quorvel::testing::RecordedEvents events;
   std::unique_ptr<app::Services> services;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry;
@@ -106,9 +102,7 @@ TEST_F(AboutCommandsTest, TestResultIsAlwaysClosedButDecodesFirst) {
 
 TEST(AboutCommandsWithoutSystem, AnswerInsteadOfCrashing) {
   platform::Platform platform;
-  struct : bridge::EventSink {
-    void emit(const std::string&, Json) override {}
-  } events;
+  quorvel::testing::RecordedEvents events;
   app::Services services{platform, events};
   bridge::AsyncRuntime runtime;
   bridge::Registry registry(runtime);

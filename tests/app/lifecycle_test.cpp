@@ -13,28 +13,13 @@
 #include "platform/fake/fake_panel_window.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/fake/fake_system.h"
+#include "support/recorded_events.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::app {
 namespace {
 
 using platform::fake::FakeShell;
-
-class RecordedEvents : public bridge::EventSink {
- public:
-  void emit(const std::string& name, Json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({name, std::move(payload)});
-  }
-  std::vector<std::pair<std::string, Json>> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
 
 // One program on a fresh in-memory desktop with its own settings folder.
 class World {
@@ -76,7 +61,7 @@ class World {
   platform::Platform platform;
   platform::fake::FakeSystem* system_ = nullptr;
   platform::fake::FakePanelWindow* panel_ = nullptr;
-  RecordedEvents events;
+  quorvel::testing::RecordedEvents events;
   FakeShell shell;
   bridge::AsyncRuntime runtime{1, 4};
   bridge::Registry registry{runtime};

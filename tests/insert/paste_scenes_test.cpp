@@ -12,6 +12,7 @@
 #include "bridge/registry.h"
 #include "insert/fake_desk.h"
 
+#include "support/recorded_events.h"
 namespace quorvel::insert {
 namespace {
 
@@ -21,11 +22,6 @@ using testing_support::unicode_bytes;
 
 constexpr platform::WindowHandle kPractice = 65800;
 constexpr const char* kFieldKey = "65800:42.1234.4.5";
-
-class NullSink : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 // The program started on one scene, as start-up starts it, with the page's commands.
 class Session {
@@ -77,7 +73,7 @@ class Session {
   }
 
   platform::fake::FakeDesktopPlatform fake;
-  NullSink sink;
+  quorvel::testing::RecordedEvents sink;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry;
   std::unique_ptr<app::Services> services;
