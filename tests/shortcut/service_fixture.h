@@ -20,7 +20,7 @@
 
 namespace quorvel::shortcut::testing {
 
-inline constexpr std::uint32_t kCtrlShift = 0x2 | 0x4;
+inline constexpr std::uint32_t kCtrlShift = platform::kModControl | platform::kModShift;
 
 class ShortcutServiceTest : public ::testing::Test {
  protected:

@@ -71,7 +71,8 @@ std::uint16_t virtual_key(const Json& json, const std::string& path) {
   } else if (json.is_string()) {
     const std::string name = json.get<std::string>();
     static const std::map<std::string, std::uint16_t> named{
-        {"shift", 0x10}, {"ctrl", 0x11}, {"control", 0x11}, {"alt", 0x12}, {"menu", 0x12}, {"win", 0x5B}};
+        {"shift", kVkShift}, {"ctrl", kVkControl}, {"control", kVkControl},
+        {"alt", kVkMenu},     {"menu", kVkMenu},       {"win", kVkLeftWin}};
     if (auto found = named.find(name); found != named.end()) return found->second;
     if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
       return static_cast<std::uint16_t>(name[0]);
