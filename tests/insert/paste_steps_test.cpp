@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/clipboard_text.h"
 #include "insert/clipboard_snapshot.h"
 #include "insert/fake_desk.h"
 
@@ -14,7 +15,6 @@ namespace {
 using platform::ClipboardEntry;
 using testing_support::eventually;
 using testing_support::fake_desk;
-using testing_support::unicode_bytes;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -172,7 +172,7 @@ TEST(PasteStepsTest, AClipboardThatCannotBeUsedLeavesTheUsersContentWhole) {
     ClipboardService service(flaky, *fake.platform->clock);
     EXPECT_EQ(snapshot_and_place(service, u"note").status, Placement::Status::CouldNotPlace);
     EXPECT_EQ(fake.desktop->clipboard_entries(),
-              (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, unicode_bytes(u"user")}}));
+              (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, clipboard_text::encode(u"user")}}));
     EXPECT_EQ(service.own_mark(), 0u);
   }
 }
@@ -226,7 +226,7 @@ class FinishTest : public ::testing::Test {
     placement = snapshot_and_place(service, u"note");
   }
   void user_copies(const char16_t* text) {
-    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(text)}});
+    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(text)}});
   }
   std::optional<std::string> text() { return fake.desktop->clipboard_text(); }
 
@@ -288,7 +288,7 @@ TEST_F(FinishTest, LeaveCopiedReportsFailureWhenTheTextCannotBePlacedAgain) {
 TEST_F(FinishTest, SettleWaitCountsFromThePasteAndSeesLaterChanges) {
   const std::uint64_t paste_at = fake.clock->now_ms();
   fake.clock->schedule(fake.desktop->elapsed_ms() + 300, [d = fake.desktop] {
-    d->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(u"newer")}});
+    d->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(u"newer")}});
   });
   fake.clock->advance(100);  // time already spent since the paste
   EXPECT_TRUE(clipboard_changed_after_settle(service, *fake.platform->clock, paste_at, kUnreadableSettleMs,

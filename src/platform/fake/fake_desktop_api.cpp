@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_paste.h"
@@ -163,7 +164,7 @@ std::uint32_t FakeDesktop::api_send_ctrl_v() {
   for (const auto& entry : clipboard_) {
     if (entry.format == kCfUnicodeText) unicode = &entry;
   }
-  if (unicode) record.text = unicode_text_from_bytes(unicode->bytes);
+  if (unicode) record.text = clipboard_text::decode(unicode->bytes);
 
   if (!target || !target->window.field || process_locked(foreground_) == self_) {
     record.outcome = PasteRecord::Outcome::NoField;

@@ -1,5 +1,7 @@
 #include "platform/fake/scene_loader.h"
 
+#include "common/clipboard_text.h"
+
 #include <fstream>
 #include <limits>
 #include <map>
@@ -122,7 +124,7 @@ std::string entry_bytes(const Json& json, ClipboardFormat format, const std::str
   if (has_text + has_hex + has_size + has_u32 != 1) fail_at(path, "give exactly one of \"text\", \"hex\", \"size\", \"uint32\"");
   if (has_text) {
     const std::string text = *string(json, "text", path);
-    if (format == kCfUnicodeText) return unicode_bytes(utf16(text));
+    if (format == kCfUnicodeText) return clipboard_text::encode(utf16(text));
     if (format == kCfText || format == kCfOemText) return text + std::string(1, '\0');
     return text;
   }
