@@ -50,8 +50,8 @@ Json window_title(app::Services& services, std::int64_t hwnd) {
   const auto latest = services.insert_state->latest_target();
   if (!latest || latest->hwnd != hwnd) return nullptr;
   platform::Desktop& desktop = *services.platform.desktop;
-  if (!desktop.is_window(handle_of(hwnd))) return nullptr;
-  std::string title = desktop.window_title(handle_of(hwnd));
+  if (!desktop.is_window(hwnd)) return nullptr;
+  std::string title = desktop.window_title(hwnd);
   if (title.empty()) return nullptr;
   return Json(std::move(title));
 }
