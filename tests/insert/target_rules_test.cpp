@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/api/automation.h"
+
 namespace quorvel::insert {
 namespace {
 
