@@ -40,7 +40,7 @@ export QUORVEL_UPDATE_PUBLIC_KEY="$encoded_key"
 if [[ -n "${MANIFEST_URL:-}" ]]; then export QUORVEL_UPDATE_MANIFEST_URL="$MANIFEST_URL"; fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DQUORVEL_BUILD_ENV="$flavour" \
   -DQUORVEL_TESTS=OFF -DQUORVEL_RELEASE_VERSION="$version" >/dev/null
-config="$build_dir/generated/app/build_config.h"
+config="$build_dir/generated/common/build_config.h"
 grep -qF "kUpdatePublicKey = \"$encoded_key\"" "$config" || fail "the build did not take the update key ($config)"
 if [[ -n "${MANIFEST_URL:-}" ]]; then
   grep -qF "kUpdateManifestUrl = \"$MANIFEST_URL\"" "$config" || fail "the build did not take MANIFEST_URL ($config)"

@@ -1,4 +1,5 @@
 import "./styles/panel.css";
+import "./styles/controls.css";
 import "./styles/header.css";
 import "./styles/settings.css";
 import "./styles/loading.css";

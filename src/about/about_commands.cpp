@@ -3,7 +3,7 @@
 #include "about/app_info.h"
 #include "about/external_link.h"
 #include "about/signature_status.h"
-#include "app/build_config.h"
+#include "common/build_config.h"
 #include "net/client_options.h"
 
 namespace quorvel::about {
@@ -13,26 +13,24 @@ constexpr std::string_view kNoSystemMessage = "This desktop offers no system ser
 
 }  // namespace
 
-void register_about_commands(bridge::Registry& registry, app::Services& services) {
-  platform::Platform& platform = services.platform;
-
+void register_about_commands(bridge::Registry& registry, platform::System* system) {
   registry.add("app_info", bridge::RunsOn::UiThread, {},
                [](const Json&) -> bridge::Answer { return app_info(); });
 
   // Certificate checks can take a while: run on the async runtime, never the UI thread.
-  registry.add("signature", bridge::RunsOn::Async, {}, [&platform](const Json&) -> bridge::Answer {
-    if (!platform.system) return fail(std::string(kNoSystemMessage));
-    return own_signature_status(*platform.system, build::kUpdatePublicKey);
+  registry.add("signature", bridge::RunsOn::Async, {}, [system](const Json&) -> bridge::Answer {
+    if (!system) return fail(std::string(kNoSystemMessage));
+    return own_signature_status(*system, build::kUpdatePublicKey);
   });
 
   registry.add("open_external", bridge::RunsOn::UiThread, {bridge::string_arg("url")},
-               [&platform](const Json& args) -> bridge::Answer {
+               [system](const Json& args) -> bridge::Answer {
                  // The link is judged before anything about the desktop is asked.
                  const auto link = normalise_https_link(args["url"].get<std::string>(),
                                                         net::speaks_plain_http_to_loopback(build::kBuildEnv));
                  if (!link) return fail(link.error());
-                 if (!platform.system) return fail(std::string(kNoSystemMessage));
-                 const Status opened = platform.system->open_url(*link);
+                 if (!system) return fail(std::string(kNoSystemMessage));
+                 const Status opened = system->open_url(*link);
                  if (!opened) return fail(opened.error());
                  return Json(nullptr);
                });

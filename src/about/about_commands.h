@@ -3,13 +3,15 @@
 
 #include <string_view>
 
-#include "app/services.h"
 #include "bridge/registry.h"
+#include "platform/api/system.h"
 
 namespace quorvel::about {
 
 inline constexpr std::string_view kTestSeamOffMessage = "The test seam is off in this build";
 
-void register_about_commands(bridge::Registry& registry, app::Services& services);
+// `system` may be null: a desktop without system services answers signature and
+// open_external with "This desktop offers no system services".
+void register_about_commands(bridge::Registry& registry, platform::System* system);
 
 }  // namespace quorvel::about

@@ -1,6 +1,6 @@
 #include "about/app_info.h"
 
-#include "app/build_config.h"
+#include "common/build_config.h"
 
 namespace quorvel::about {
 

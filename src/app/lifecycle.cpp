@@ -1,8 +1,8 @@
 #include "app/lifecycle.h"
 
-#include "app/build_config.h"
 #include "app/first_run.h"
 #include "app/sign_in_link.h"
+#include "common/build_config.h"
 #include "common/trace.h"
 
 namespace quorvel::app {
@@ -17,7 +17,7 @@ Status Lifecycle::setup(bridge::AsyncRuntime& runtime) {
     }
   }
   if (stored.tray) {
-    if (Status created = create_tray(shell_, tray_actions()); !created) {
+    if (Status created = create_tray(host_, tray_actions()); !created) {
       return fail("the tray icon could not be created: " + created.error());
     }
   }
@@ -60,14 +60,14 @@ void Lifecycle::open_settings() {
 
 void Lifecycle::quit() {
   shutdown_cleanup();
-  shell_.quit(0);
+  host_.quit(0);
 }
 
 bool Lifecycle::close_requested() {
   const bool tray = services_.settings ? services_.settings->snapshot().tray : settings::Settings{}.tray;
   if (!tray) {
     shutdown_cleanup();
-    shell_.quit(0);
+    host_.quit(0);
     return true;
   }
   if (services_.placement) services_.placement->remove_side_bar();

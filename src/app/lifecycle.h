@@ -9,13 +9,13 @@
 #include "app/services.h"
 #include "app/tray.h"
 #include "bridge/async_runtime.h"
-#include "platform/api/shell.h"
+#include "platform/api/host.h"
 
 namespace quorvel::app {
 
 class Lifecycle {
  public:
-  Lifecycle(Services& services, platform::Shell& shell) : services_(services), shell_(shell) {}
+  Lifecycle(Services& services, platform::Host& host) : services_(services), host_(host) {}
 
   // Registers the `quorvel` link scheme for this program (a failure is only traced),
   // creates the tray icon when `tray` is on (a failure fails setup), does the first-run
@@ -51,7 +51,7 @@ class Lifecycle {
   void start_updates(bridge::AsyncRuntime& runtime);
 
   Services& services_;
-  platform::Shell& shell_;
+  platform::Host& host_;
   bool cleaned_up_ = false;
 };
 

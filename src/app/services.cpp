@@ -1,10 +1,10 @@
 #include "app/services.h"
 
-#include "dock/dock_services.h"
+#include "common/build_config.h"
+#include "dock/docking.h"
 #include "insert/clipboard_commands.h"
 #include "insert/clipboard_paste_delivery.h"
 #include "net/client_options.h"
-#include "app/build_config.h"
 #include "shortcut/foreground.h"
 
 namespace quorvel::app {
@@ -52,6 +52,17 @@ updater::UpdaterLinks update_links(Services& services) {
   return links;
 }
 
+// Attaches the panel to placement and, a little later, its child windows; nothing on a
+// desktop without a panel window.
+void start_docking(Services& services, dock::DockMode stored) {
+  platform::Platform& platform = services.platform;
+  if (!platform.panel_window) return;
+  services.placement = dock::start_docking(*platform.panel_window, stored);
+  if (services.placement && platform.clock) {
+    services.child_subclassing = std::make_unique<dock::DelayedChildSubclassing>(*services.placement, *platform.clock);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::EventSink& events) {
@@ -90,7 +101,7 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
   services->insert_worker = std::make_unique<insert::InsertWorker>(std::move(parts));
   services->shortcut =
       start_shortcut_service(platform, events, *services, startup_shortcut, stored.allowlist);
-  dock::start_docking(*services);
+  start_docking(*services, stored.dock);
   services->updater = std::make_unique<updater::Updater>(update_links(*services));
   return services;
 }
@@ -99,11 +110,12 @@ void shutdown_services(Services& services) {
   // No update check may outlive the services it reports through.
   if (services.updater) services.updater->stop();
   // The docked space goes back before the shortcut thread is told to stop.
-  dock::stop_docking(services);
+  services.child_subclassing.reset();
+  if (services.placement) services.placement->remove_side_bar();
   if (services.shortcut) services.shortcut->stop();
   if (services.insert_worker) services.insert_worker->stop();
   // After the worker: no paste can place text behind the final clearing.
-  insert::shutdown_clipboard(services);
+  insert::shutdown_clipboard(services.clipboard.get());
 }
 
 }  // namespace quorvel::app

@@ -1,6 +1,7 @@
 #pragma once
-// The shared state created at start-up and handed to every command handler: the context
-// the page never sends. Each subsystem adds its own member here and its construction to
+// The shared state created at start-up: the context the page never sends. The command
+// table (command_table.cpp) hands each command the members it uses; nothing outside app/
+// sees this bag. Each subsystem adds its own member here and its construction to
 // start_services(); threads it starts are stopped in shutdown_services().
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/sign_in_link.h"
 
-#include "app/build_config.h"
+#include "common/build_config.h"
 #include "common/url.h"
 
 namespace quorvel::app {

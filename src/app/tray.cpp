@@ -20,27 +20,27 @@ void run_tray_item(const std::string& id, const TrayActions& actions) {
   }
 }
 
-Status create_tray(platform::Shell& shell, const TrayActions& actions) {
-  if (shell.has_tray()) return Status::success();
+Status create_tray(platform::Host& host, const TrayActions& actions) {
+  if (host.has_tray()) return Status::success();
   platform::TrayHandlers handlers;
   handlers.on_item = [actions](const std::string& id) { run_tray_item(id, actions); };
   handlers.on_activate = actions.show_panel;
-  return shell.create_tray(tray_menu(), std::move(handlers));
+  return host.create_tray(tray_menu(), std::move(handlers));
 }
 
 void add_tray_commands(bridge::Registry& registry, settings::SettingsStore* store,
-                       platform::Shell* shell, TrayActions actions) {
+                       platform::Host* host, TrayActions actions) {
   registry.add("set_tray", bridge::RunsOn::UiThread, {bridge::bool_arg("enabled")},
-               [store, shell, actions = std::move(actions)](const Json& args) -> bridge::Answer {
+               [store, host, actions = std::move(actions)](const Json& args) -> bridge::Answer {
                  if (store == nullptr) return fail(kNoSettingsStore);
                  const bool enabled = args.at("enabled").get<bool>();
                  if (Status saved = settings::save_tray(*store, enabled); !saved) return fail(saved.error());
-                 if (shell == nullptr) return Json(nullptr);
+                 if (host == nullptr) return Json(nullptr);
                  if (!enabled) {
-                   shell->remove_tray();
+                   host->remove_tray();
                    return Json(nullptr);
                  }
-                 if (Status created = create_tray(*shell, actions); !created) return fail(created.error());
+                 if (Status created = create_tray(*host, actions); !created) return fail(created.error());
                  return Json(nullptr);
                });
 }

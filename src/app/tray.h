@@ -7,7 +7,7 @@
 
 #include "bridge/registry.h"
 #include "common/result.h"
-#include "platform/api/shell.h"
+#include "platform/api/host.h"
 #include "settings/settings_store.h"
 
 namespace quorvel::app {
@@ -30,11 +30,11 @@ struct TrayActions {
 void run_tray_item(const std::string& id, const TrayActions& actions);
 
 // Creates the tray icon unless it exists.
-Status create_tray(platform::Shell& shell, const TrayActions& actions);
+Status create_tray(platform::Host& host, const TrayActions& actions);
 
 // set_tray: saves `tray`, then creates or removes the icon. A failure to create it is the
 // answer although the setting is already saved.
 void add_tray_commands(bridge::Registry& registry, settings::SettingsStore* store,
-                       platform::Shell* shell, TrayActions actions);
+                       platform::Host* host, TrayActions actions);
 
 }  // namespace quorvel::app

@@ -5,9 +5,8 @@
 
 namespace quorvel::badge {
 
-void register_badge_commands(bridge::Registry& registry, app::Services& services) {
-  insert::InsertWorker* worker = services.insert_worker.get();
-  shortcut::ShortcutService* shortcut_thread = services.shortcut.get();
+void register_badge_commands(bridge::Registry& registry, insert::InsertWorker* worker,
+                             shortcut::ShortcutService* shortcut_thread) {
   add_show_badge_command(
       registry,
       [worker](std::chrono::milliseconds wait) -> std::optional<platform::Rect> {

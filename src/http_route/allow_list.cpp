@@ -1,6 +1,6 @@
 #include "http_route/allow_list.h"
 
-#include "app/build_config.h"
+#include "common/build_config.h"
 
 namespace quorvel::http_route {
 

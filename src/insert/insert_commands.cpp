@@ -45,34 +45,30 @@ bridge::Answer insert(InsertWorker* worker, const Json& request) {
   return outcome_record(outcome ? *outcome : InsertOutcome{InsertStatus::Changed, false, false});
 }
 
-Json window_title(app::Services& services, std::int64_t hwnd) {
-  if (hwnd == 0 || !services.insert_state || !services.platform.desktop) return nullptr;
-  const auto latest = services.insert_state->latest_target();
+Json window_title(const SharedInsertState* state, platform::Desktop* desktop, std::int64_t hwnd) {
+  if (hwnd == 0 || !state || !desktop) return nullptr;
+  const auto latest = state->latest_target();
   if (!latest || latest->hwnd != hwnd) return nullptr;
-  platform::Desktop& desktop = *services.platform.desktop;
-  if (!desktop.is_window(hwnd)) return nullptr;
-  std::string title = desktop.window_title(hwnd);
+  if (!desktop->is_window(hwnd)) return nullptr;
+  std::string title = desktop->window_title(hwnd);
   if (title.empty()) return nullptr;
   return Json(std::move(title));
 }
 
 }  // namespace
 
-void register_insert_commands(bridge::Registry& registry, app::Services& services) {
+void register_insert_commands(bridge::Registry& registry, InsertWorker* worker, const SharedInsertState* state,
+                              platform::Desktop* desktop) {
   registry.add("get_target", bridge::RunsOn::Async, {bridge::string_arg("trigger")},
-               [&services](const Json&) -> bridge::Answer {
-                 return get_target(services.insert_worker.get());
-               });
+               [worker](const Json&) -> bridge::Answer { return get_target(worker); });
 
   registry.add("insert", bridge::RunsOn::Async, {bridge::custom_arg("request", check_request)},
-               [&services](const Json& args) -> bridge::Answer {
-                 return insert(services.insert_worker.get(), args["request"]);
-               });
+               [worker](const Json& args) -> bridge::Answer { return insert(worker, args["request"]); });
 
   registry.add("window_title", bridge::RunsOn::UiThread,
                {bridge::custom_arg("hwnd", check_window_handle)},
-               [&services](const Json& args) -> bridge::Answer {
-                 return window_title(services, args["hwnd"].get<std::int64_t>());
+               [state, desktop](const Json& args) -> bridge::Answer {
+                 return window_title(state, desktop, args["hwnd"].get<std::int64_t>());
                });
 }
 

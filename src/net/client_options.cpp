@@ -1,6 +1,6 @@
 #include "net/client_options.h"
 
-#include "app/build_config.h"
+#include "common/build_config.h"
 
 namespace quorvel::net {
 

@@ -10,11 +10,12 @@ namespace quorvel::settings {
 using bridge::Answer;
 using bridge::RunsOn;
 
-void register_settings_commands(bridge::Registry& registry, app::Services& services) {
-  if (!services.settings || !services.session_vault || !services.platform.system) return;
-  SettingsStore& store = *services.settings;
-  SessionVault& vault = *services.session_vault;
-  platform::System& system = *services.platform.system;
+void register_settings_commands(bridge::Registry& registry, SettingsStore* settings, SessionVault* session,
+                                platform::System* desktop) {
+  if (!settings || !session || !desktop) return;
+  SettingsStore& store = *settings;
+  SessionVault& vault = *session;
+  platform::System& system = *desktop;
 
   registry.add("get_settings", RunsOn::UiThread, {}, [&store, &system](const Json&) -> Answer {
     return settings_for_page(store, system);

@@ -1,6 +1,5 @@
 #include "shortcut/shortcut_commands.h"
 
-#include "app/services.h"
 #include "settings/settings_changes.h"
 
 namespace quorvel::shortcut {
@@ -36,27 +35,25 @@ Result<HotkeyStatus> set_allowlist(settings::SettingsStore& store, ShortcutServi
   return service->wait_for_status(store.snapshot().hotkey, programs);
 }
 
-void register_shortcut_commands(bridge::Registry& registry, app::Services& services) {
+void register_shortcut_commands(bridge::Registry& registry, settings::SettingsStore* store,
+                                ShortcutService* service) {
   using bridge::Answer;
   using bridge::RunsOn;
-  registry.add("hotkey_status", RunsOn::UiThread, {}, [&services](const Json&) -> Answer {
-    if (!services.settings) return to_json(HotkeyStatus{});
-    return to_json(current_status(*services.settings, services.shortcut.get()));
+  registry.add("hotkey_status", RunsOn::UiThread, {}, [store, service](const Json&) -> Answer {
+    if (!store) return to_json(HotkeyStatus{});
+    return to_json(current_status(*store, service));
   });
   registry.add("set_hotkey", RunsOn::UiThread, {bridge::string_arg("combo")},
-               [&services](const Json& args) -> Answer {
-                 if (!services.settings) return fail(kNoSettings);
-                 auto status = set_hotkey(*services.settings, services.shortcut.get(),
-                                          args.at("combo").get<std::string>());
+               [store, service](const Json& args) -> Answer {
+                 if (!store) return fail(kNoSettings);
+                 auto status = set_hotkey(*store, service, args.at("combo").get<std::string>());
                  if (!status) return fail(status.error());
                  return to_json(*status);
                });
   registry.add("set_allowlist", RunsOn::UiThread, {bridge::string_array_arg("executables")},
-               [&services](const Json& args) -> Answer {
-                 if (!services.settings) return fail(kNoSettings);
-                 auto status =
-                     set_allowlist(*services.settings, services.shortcut.get(),
-                                   args.at("executables").get<std::vector<std::string>>());
+               [store, service](const Json& args) -> Answer {
+                 if (!store) return fail(kNoSettings);
+                 auto status = set_allowlist(*store, service, args.at("executables").get<std::vector<std::string>>());
                  if (!status) return fail(status.error());
                  return to_json(*status);
                });

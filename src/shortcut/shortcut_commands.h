@@ -11,10 +11,6 @@
 #include "settings/settings_store.h"
 #include "shortcut/service.h"
 
-namespace quorvel::app {
-struct Services;
-}
-
 namespace quorvel::shortcut {
 
 // The published status. Without a running service (a desktop with no global hot keys) the
@@ -32,7 +28,10 @@ Result<HotkeyStatus> set_hotkey(settings::SettingsStore& store, ShortcutService*
 Result<HotkeyStatus> set_allowlist(settings::SettingsStore& store, ShortcutService* service,
                                    const std::vector<std::string>& executables);
 
-// Registers hotkey_status, set_hotkey and set_allowlist (all on the UI thread).
-void register_shortcut_commands(bridge::Registry& registry, app::Services& services);
+// Registers hotkey_status, set_hotkey and set_allowlist (all on the UI thread). Without a
+// store hotkey_status answers an empty status and the other two fail; without a service
+// (no global hot keys) they only save.
+void register_shortcut_commands(bridge::Registry& registry, settings::SettingsStore* store,
+                                ShortcutService* service);
 
 }  // namespace quorvel::shortcut

@@ -6,21 +6,14 @@
 #include <memory>
 
 #include "about/recording_system.h"
-#include "app/build_config.h"
-#include "support/recorded_events.h"
+#include "common/build_config.h"
 
 namespace quorvel::about {
 namespace {
 
 class AboutCommandsTest : public ::testing::Test {
  protected:
-  AboutCommandsTest() : registry(runtime) {
-    auto owned = std::make_unique<testing::RecordingSystem>();
-    system = owned.get();
-    platform.system = std::move(owned);
-    services = std::make_unique<app::Services>(app::Services{platform, events});
-    register_about_commands(registry, *services);
-  }
+  AboutCommandsTest() : registry(runtime) { register_about_commands(registry, system); }
 
   bridge::Answer call(std::string_view name, const Json& args) {
     std::promise<bridge::Answer> answer;
@@ -28,10 +21,8 @@ class AboutCommandsTest : public ::testing::Test {
     return answer.get_future().get();
   }
 
-  platform::Platform platform;
-  testing::RecordingSystem* system = nullptr;
-  quorvel::testing::RecordedEvents events;
-  std::unique_ptr<app::Services> services;
+  std::unique_ptr<testing::RecordingSystem> owned_system = std::make_unique<testing::RecordingSystem>();
+  testing::RecordingSystem* system = owned_system.get();
   bridge::AsyncRuntime runtime;
   bridge::Registry registry;
 };
@@ -101,12 +92,9 @@ TEST_F(AboutCommandsTest, TestResultIsAlwaysClosedButDecodesFirst) {
 }
 
 TEST(AboutCommandsWithoutSystem, AnswerInsteadOfCrashing) {
-  platform::Platform platform;
-  quorvel::testing::RecordedEvents events;
-  app::Services services{platform, events};
   bridge::AsyncRuntime runtime;
   bridge::Registry registry(runtime);
-  register_about_commands(registry, services);
+  register_about_commands(registry, nullptr);
   for (const auto& [name, args] : {std::pair{"signature", Json::object()},
                                    std::pair{"open_external", Json{{"url", "https://a.example"}}}}) {
     std::promise<bridge::Answer> answer;

@@ -8,18 +8,22 @@
 #include "app/command_table.h"
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
+#include "common/clipboard_text.h"
 #include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_model.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_panel_window.h"
-#include "platform/fake/fake_shell.h"
+#include "platform/fake/fake_host.h"
 #include "platform/fake/fake_system.h"
+#include "platform/fake/fake_views.h"
 #include "support/recorded_events.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::app {
 namespace {
 
-using platform::fake::FakeShell;
+using platform::fake::FakeHost;
 
 // One program on a fresh in-memory desktop with its own settings folder.
 class World {
@@ -35,6 +39,7 @@ class World {
     panel_ = panel.get();
     platform.monitors = std::move(monitors);
     platform.panel_window = std::move(panel);
+    platform.clipboard = std::make_unique<platform::fake::ClipboardView>(desktop);
   }
   ~World() {
     if (lifecycle) lifecycle->shutdown_cleanup();
@@ -44,9 +49,9 @@ class World {
   std::filesystem::path settings_file() const { return folder / "quorvel" / "settings.json"; }
   Status start() {
     services = start_services(platform, events);
-    lifecycle = std::make_unique<Lifecycle>(*services, shell);
+    lifecycle = std::make_unique<Lifecycle>(*services, host);
     register_commands(registry, *services);
-    add_tray_commands(registry, services->settings.get(), &shell, lifecycle->tray_actions());
+    add_tray_commands(registry, services->settings.get(), &host, lifecycle->tray_actions());
     return lifecycle->setup(runtime);
   }
   bridge::Answer call(const std::string& name, const Json& args) {
@@ -58,11 +63,12 @@ class World {
 
   testing::TempFolder folder;
   std::shared_ptr<platform::fake::FakeClock> clock = std::make_shared<platform::fake::FakeClock>();
+  std::shared_ptr<platform::fake::FakeDesktop> desktop = platform::fake::FakeDesktop::create(clock);
   platform::Platform platform;
   platform::fake::FakeSystem* system_ = nullptr;
   platform::fake::FakePanelWindow* panel_ = nullptr;
   quorvel::testing::RecordedEvents events;
-  FakeShell shell;
+  FakeHost host;
   bridge::AsyncRuntime runtime{1, 4};
   bridge::Registry registry{runtime};
   std::unique_ptr<Services> services;
@@ -103,7 +109,7 @@ TEST(Lifecycle, EveryStartRegistersTheLinkSchemeAndAFailureDoesNotStopIt) {
     world.system_->fail_register_url_scheme(error);
     ASSERT_TRUE(world.start().ok()) << error.value_or("");
     EXPECT_EQ(world.system_->url_scheme_requests(), std::vector<std::string>{"quorvel"});
-    EXPECT_TRUE(world.shell.has_tray());
+    EXPECT_TRUE(world.host.has_tray());
   }
 }
 
@@ -116,28 +122,28 @@ TEST_F(LifecycleTest, ADoneRegistrationIsNotRepeatedOrSaved) {
 
 TEST_F(LifecycleTest, TheTrayMenuShowsSettingsAndQuits) {
   ASSERT_TRUE(start().ok());
-  ASSERT_TRUE(shell.has_tray());
+  ASSERT_TRUE(host.has_tray());
   std::vector<std::string> texts;
-  for (const auto& item : shell.menu()) texts.push_back(item.id + ":" + item.text);
+  for (const auto& item : host.menu()) texts.push_back(item.id + ":" + item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"show:Show quorvel", "settings:Settings\u2026", ":", "quit:Quit quorvel"}));
 
   panel_->hide();
-  shell.click_icon();
+  host.click_icon();
   EXPECT_TRUE(panel_->record().visible);
   panel_->hide();
-  shell.choose("settings");
+  host.choose("settings");
   EXPECT_TRUE(panel_->record().visible);
   ASSERT_EQ(events.events().size(), 1u);
   EXPECT_EQ(events.events()[0].first, "open-settings");
   EXPECT_TRUE(events.events()[0].second.is_null());
-  shell.choose("nothing-of-ours");
-  EXPECT_FALSE(shell.exit_code);
-  shell.choose("quit");
-  EXPECT_EQ(shell.exit_code, 0);
+  host.choose("nothing-of-ours");
+  EXPECT_FALSE(host.exit_code);
+  host.choose("quit");
+  EXPECT_EQ(host.exit_code, 0);
 }
 
 TEST_F(LifecycleTest, ATrayThatCannotBeMadeStopsTheStart) {
-  shell.tray_error = "no tray here";
+  host.tray_error = "no tray here";
   const Status started = start();
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "the tray icon could not be created: no tray here");
@@ -146,15 +152,15 @@ TEST_F(LifecycleTest, ATrayThatCannotBeMadeStopsTheStart) {
 TEST_F(LifecycleTest, SetTraySavesThenCreatesOrRemovesTheIcon) {
   ASSERT_TRUE(start().ok());
   ASSERT_TRUE(call("set_tray", {{"enabled", false}}).ok());
-  EXPECT_FALSE(shell.has_tray());
+  EXPECT_FALSE(host.has_tray());
   EXPECT_EQ(saved()["tray"], false);
   ASSERT_TRUE(call("set_tray", {{"enabled", true}}).ok());
   ASSERT_TRUE(call("set_tray", {{"enabled", true}}).ok());
-  EXPECT_TRUE(shell.has_tray());
-  EXPECT_EQ(shell.trays_created, 2) << "one at start, one after it was removed";
+  EXPECT_TRUE(host.has_tray());
+  EXPECT_EQ(host.trays_created, 2) << "one at start, one after it was removed";
 
-  shell.remove_tray();
-  shell.tray_error = "the tray host is gone";
+  host.remove_tray();
+  host.tray_error = "the tray host is gone";
   const auto answer = call("set_tray", {{"enabled", true}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "the tray host is gone");
@@ -169,14 +175,14 @@ TEST_F(LifecycleTest, ClosingHidesWithTheTrayAndEndsTheProgramWithout) {
   EXPECT_FALSE(lifecycle->close_requested());
   EXPECT_FALSE(panel_->record().visible);
   EXPECT_FALSE(panel_->record().side_bar_registered) << "the docked space goes back while hidden";
-  EXPECT_FALSE(shell.exit_code);
+  EXPECT_FALSE(host.exit_code);
 
   lifecycle->second_launch({});
   EXPECT_TRUE(panel_->record().visible);
 
   ASSERT_TRUE(call("set_tray", {{"enabled", false}}).ok());
   EXPECT_TRUE(lifecycle->close_requested());
-  EXPECT_EQ(shell.exit_code, 0);
+  EXPECT_EQ(host.exit_code, 0);
 }
 
 TEST_F(LifecycleTest, ASecondLaunchPassesSignInLinksOnAndShowsThePanel) {
@@ -202,6 +208,21 @@ TEST_F(LifecycleTest, TheShutdownCleanupRunsOnce) {
   lifecycle->quit();
   lifecycle->shutdown_cleanup();
   EXPECT_EQ(removals(), 1);
+}
+
+TEST_F(LifecycleTest, QuittingTakesOurTextOffTheClipboardAndLeavesTheUsers) {
+  ASSERT_TRUE(start().ok());
+  ASSERT_TRUE(services->clipboard->copy_text(u"Plan: recheck in two weeks"));
+  lifecycle->quit();
+  EXPECT_TRUE(desktop->clipboard_entries().empty()) << "a section left on the clipboard after quitting";
+
+  World again;
+  ASSERT_TRUE(again.start().ok());
+  ASSERT_TRUE(again.services->clipboard->copy_text(u"Plan: recheck in two weeks"));
+  again.desktop->other_program_sets_clipboard(
+      {{platform::kCfUnicodeText, clipboard_text::encode(u"the user's own copy")}});
+  again.lifecycle->quit();
+  EXPECT_EQ(again.desktop->clipboard_text(), std::optional<std::string>("the user's own copy"));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(Program, ShowsThePanelWithThePageInsideAndNothingElse) {
   EXPECT_EQ(facts.min_height, 420);
   EXPECT_FALSE(facts.takes_focus) << "the panel must not take the focus until the page asks";
   EXPECT_TRUE(facts.above) << "the panel stays on top";
+  EXPECT_FALSE(facts.maximisable) << "the window manager offers to maximise the panel";
 
   EXPECT_EQ(program.evaluate("return document.title"), "quorvel");
   EXPECT_EQ(program.evaluate("return location.href"), "quorvel-panel://page/index.html");
@@ -241,6 +242,14 @@ TEST(Program, TheTrayItemRegistersOnceAndItsMenuWorksOverTheBus) {
   ASSERT_EQ(tray_host.registrations().size(), 1u) << "a second launch made a second tray item";
   const std::string item = tray_host.registrations()[0];
   const std::string menu_path = "/StatusNotifierItem/Menu";
+
+  // A click shows the panel rather than the menu, and hovering shows no tool tip.
+  const auto property = [&](const std::string& name) {
+    return call_bus(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                    "('org.kde.StatusNotifierItem', '" + name + "')");
+  };
+  EXPECT_EQ(property("ItemIsMenu"), "(<false>,)");
+  EXPECT_EQ(property("ToolTip"), "(<('', [], '', '')>,)");
 
   const std::string layout = call_bus(item, menu_path, "com.canonical.dbusmenu", "GetLayout", "(0, -1, @as [])");
   const auto show = layout.find("'Show quorvel'");

@@ -271,6 +271,18 @@ def open_a_note():
 
 # --- one road ---
 
+def quit_from_tray(pid):
+    """Clicks the tray menu's "Quit quorvel" over the bus, as a desktop's panel does."""
+    item = f"org.kde.StatusNotifierItem-{pid}-1"
+    menu = run(["gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem/Menu",
+                "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"])
+    entry = re.search(r"\((\d+), \{[^}]*'label': <'Quit quorvel'>", menu)
+    if not entry:
+        raise Failure(f"the tray menu has no \"Quit quorvel\": {menu[:300]}")
+    run(["gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem/Menu",
+         "--method", "com.canonical.dbusmenu.Event", "--", entry.group(1), "clicked", "<''>", "0"])
+
+
 class Road:
     def __init__(self, build, temp, ca, log):
         self.build, self.temp, self.ca, self.log = build, temp, ca, log
@@ -289,7 +301,9 @@ class Road:
         self.note = open_a_note()
         self.practice = Practice(self.build)
 
-    def stop(self):
+    def stop(self, through_tray=False):
+        """Ends the run as a person does: from the tray's "Quit quorvel" or, as the session
+        does at log-out, with SIGTERM. Either way the program must end cleanly."""
         for process in self.zenity:
             if process.poll() is None:
                 process.kill()
@@ -298,12 +312,18 @@ class Road:
             self.practice.close()
             self.practice = None
         if self.program and self.program.poll() is None:
-            self.program.terminate()
+            how = "quitting from the tray" if through_tray else "SIGTERM"
+            if through_tray:
+                quit_from_tray(self.program.pid)
+            else:
+                self.program.terminate()
             try:
                 self.program.wait(timeout=20)
             except subprocess.TimeoutExpired:
                 self.program.kill()
-                raise Failure("the program did not end on SIGTERM")
+                raise Failure(f"the program did not end on {how}")
+            if self.program.returncode != 0:
+                raise Failure(f"the program ended with {self.program.returncode} on {how}")
         self.program = None
 
     def entry(self, index):
@@ -451,7 +471,7 @@ def main():
             for number in range(1, runs + 1):
                 road.start(number)
                 road.road()
-                road.stop()
+                road.stop(through_tray=number % 2 == 0)
                 print(f"road test: run {number} of {runs} passed", flush=True)
         print(f"{runs} passed, 0 failed")
         return 0

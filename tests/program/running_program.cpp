@@ -190,6 +190,18 @@ WindowFacts RunningProgram::window_facts() const {
     for (unsigned long i = 0; i < count; ++i) facts.above |= reinterpret_cast<const Atom*>(data)[i] == above;
   }
   if (data) XFree(data);
+  data = nullptr;
+  const Atom horizontally = XInternAtom(x.display, "_NET_WM_ACTION_MAXIMIZE_HORZ", False);
+  const Atom vertically = XInternAtom(x.display, "_NET_WM_ACTION_MAXIMIZE_VERT", False);
+  facts.maximisable = false;
+  if (XGetWindowProperty(x.display, window, XInternAtom(x.display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
+                         XA_ATOM, &type, &format, &count, &after, &data) == Success && data) {
+    for (unsigned long i = 0; i < count; ++i) {
+      const Atom action = reinterpret_cast<const Atom*>(data)[i];
+      facts.maximisable |= action == horizontally || action == vertically;
+    }
+  }
+  if (data) XFree(data);
   return facts;
 }
 

@@ -34,6 +34,8 @@ struct WindowFacts {
   int min_height = 0;
   bool takes_focus = true;  // WM_HINTS input
   bool above = false;       // _NET_WM_STATE_ABOVE
+  // The window manager's _NET_WM_ALLOWED_ACTIONS offer maximising (either direction).
+  bool maximisable = true;
 };
 
 class RunningProgram {

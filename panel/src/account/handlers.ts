@@ -21,7 +21,8 @@
  *
  * Any message may answer `{error: "signed-out"}` when the session is gone.
  */
-import type { HandlerTable, Message } from "../messages/dispatcher";
+import type { Message } from "../messages/dispatcher";
+import type { Handlers } from "../messages/map";
 import { ApiError, BadRequestError, SignedOutError, SignInError } from "../messages/errors";
 import { AUTH_KEY } from "../storage/keys";
 import { AUTH_SNAPSHOT_KEY } from "../data/caches";
@@ -50,7 +51,15 @@ export const COULD_NOT_START = "Could not start sign-in";
 export const NO_CODE = "Sign-in did not return a code";
 const PROVIDERS = new Set(["google", "apple"]);
 
-export function accountHandlers(ctx: AccountContext): HandlerTable {
+export type AccountMessageType =
+  | "getAuthState"
+  | "revalidateAuth"
+  | "signInWithPassword"
+  | "signInWithOAuth"
+  | "signOut"
+  | "selectPractice";
+
+export function accountHandlers(ctx: AccountContext): Handlers<AccountMessageType> {
   return {
     getAuthState: () => getAuthState(ctx),
     revalidateAuth: () => revalidate(ctx),

@@ -5,16 +5,18 @@ import { createRoutedFetch } from "../bridge/http";
 import { createNative, type Native } from "../bridge/native";
 import { hostDesktop, type HostWindow } from "../bridge/select";
 import type { Transport, Unsubscribe } from "../bridge/transport";
-import { isHotkeyStatus, isUpdateStatus, type AppInfo, type TargetRecord } from "../bridge/types";
+import { isHotkeyStatus, isUpdateStatus, type AppInfo } from "../bridge/types";
 import { config } from "../config";
 import { createInsertGuard } from "../insert/guard";
 import { createDispatcher, type HandlerTable, type Send } from "../messages/dispatcher";
+import type { MessageOf, MessageType } from "../messages/map";
 import { createMessenger } from "../messages/messenger";
 import { createCursorQueue } from "../notes/cursor-queue";
 import { configureStorage } from "../storage/holder";
 import { AUTH_KEY } from "../storage/keys";
 import { loadPageStorage } from "../storage/storage";
 import { PanelApp } from "../screens/PanelApp";
+import { isRecord } from "../util/record";
 import { installActivation } from "./activation";
 import { buildHandlerTable } from "./handlers";
 import { installLinkHandling } from "./links";
@@ -82,7 +84,7 @@ export async function bootstrap(
       guard,
       cursorQueue,
       state,
-      sendMessage: (message) => messenger(message),
+      sendMessage: <T extends MessageType>(message: MessageOf<T>) => messenger(message),
       platform: {
         desktop: hostDesktop(win as Window & HostWindow),
         // copy_text answers false when the clipboard could not be written: not copied.
@@ -138,7 +140,7 @@ function subscribeEvents(native: Native, services: PanelServices, hooks: PanelHo
   return [
     native.onHotkey(() => ignoreFailure(() => hooks.shortcutFlow?.(services))),
     native.onTargetChanged((target) => {
-      state.lastTarget.value = (target ?? null) as TargetRecord | null;
+      state.lastTarget.value = target ?? null;
       const process = target?.process;
       if (typeof process === "string" && process !== "" && process !== state.lastProcess.value) {
         state.lastProcess.value = process;
@@ -160,17 +162,15 @@ function subscribeEvents(native: Native, services: PanelServices, hooks: PanelHo
 }
 
 function checkAppInfo(info: unknown): AppInfo {
-  const record = info as Partial<AppInfo> | null;
   if (
-    typeof record !== "object" ||
-    record === null ||
-    typeof record.scheme !== "string" ||
-    typeof record.buildEnv !== "string" ||
-    typeof record.version !== "string"
+    !isRecord(info) ||
+    typeof info.scheme !== "string" ||
+    typeof info.buildEnv !== "string" ||
+    typeof info.version !== "string"
   ) {
     throw new Error("app_info answered without version, buildEnv and scheme");
   }
-  return { version: record.version, buildEnv: record.buildEnv, scheme: record.scheme };
+  return { version: info.version, buildEnv: info.buildEnv, scheme: info.scheme };
 }
 
 /** Runs a fire-and-forget task; neither a throw nor a rejection escapes. */

@@ -8,7 +8,7 @@ import type { AppInfo } from "../bridge/types";
 import type { FetchFunction } from "../bridge/http";
 import type { PageConfig } from "../config";
 import type { InsertGuard } from "../insert/guard";
-import type { SendMessage } from "../messages/messenger";
+import type { SendMessage } from "../messages/map";
 import type { CursorQueue } from "../notes/cursor-queue";
 import type { PageStorage } from "../storage/storage";
 import type { AppState } from "./state";

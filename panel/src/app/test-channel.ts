@@ -3,16 +3,16 @@
 import type { Send } from "../messages/dispatcher";
 import type { Native } from "../bridge/native";
 import type { Unsubscribe } from "../bridge/transport";
+import { isRecord } from "../util/record";
 
 export function openTestChannel(
   native: Pick<Native, "onTestCommand" | "testResult">,
   send: Send,
 ): Unsubscribe {
   return native.onTestCommand((payload) => {
-    const request = payload as { id?: unknown; command?: unknown } | null;
-    if (typeof request !== "object" || request === null || typeof request.id !== "string") return;
-    const id = request.id;
-    send(request.command)
+    if (!isRecord(payload) || typeof payload.id !== "string") return;
+    const id = payload.id;
+    send(payload.command)
       .then((result) => native.testResult(id, result ?? null))
       .catch(() => undefined);
   });

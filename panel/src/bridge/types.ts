@@ -1,4 +1,5 @@
 // Shapes of the native commands' arguments, results and event payloads.
+import { isRecord } from "../util/record";
 
 export type DockMode = "right" | "left" | "floating";
 export type BadgeTone = "success" | "warning" | "error";
@@ -60,11 +61,11 @@ export type SignatureStatus =
   | { state: "invalid" };
 
 export function isHotkeyStatus(value: unknown): value is HotkeyStatus {
-  return typeof value === "object" && value !== null && typeof (value as HotkeyStatus).combo === "string";
+  return isRecord(value) && typeof value.combo === "string";
 }
 
 export function isUpdateStatus(value: unknown): value is UpdateStatus {
-  return typeof value === "object" && value !== null && typeof (value as UpdateStatus).state === "string";
+  return isRecord(value) && typeof value.state === "string";
 }
 
 export interface AppInfo {

@@ -18,8 +18,10 @@
  */
 import type { AccountContext } from "../account/context";
 import { apiGet, currentPractice } from "../account/session";
-import type { HandlerTable, Message } from "../messages/dispatcher";
+import type { Message } from "../messages/dispatcher";
+import type { Handlers } from "../messages/map";
 import { ApiError, isErrorResult } from "../messages/errors";
+import type { ListPage } from "./encounters";
 import { optionalUuid, pageSizeOf, positiveInteger, searchQuery, uuid, uuidList } from "./args";
 import { LIST_CACHE_PREFIX, NOTE_CACHE_PREFIX } from "./caches";
 import { loadNote, type NoNote, type NoteResponse } from "./note";
@@ -33,15 +35,9 @@ export const NOTE_CACHE_SIZE = 20;
 export const PREFETCH_LIMIT = 3;
 export const MIN_SEARCH_LENGTH = 2;
 
-export interface ListResponse {
-  items: unknown[];
-  pagination: { page: number; pageSize: number; totalCount: number; totalPages: number };
-  stale?: true;
-}
-
 interface ListCacheEntry {
   pageSize: number;
-  page: ListResponse;
+  page: ListPage;
   at: number;
 }
 
@@ -51,20 +47,22 @@ interface NoteCacheEntry {
 }
 
 /** A list answer the screens can show; anything else is the server's failure, not a page crash. */
-function listPage(data: unknown): ListResponse {
-  const page = data as Partial<ListResponse> | null;
+function listPage(data: unknown): ListPage {
+  const page = data as Partial<ListPage> | null;
   if (typeof page !== "object" || page === null || !Array.isArray(page.items)) {
     throw new ApiError(200, "Request failed (200)");
   }
-  return page as ListResponse;
+  return page as ListPage;
 }
 
-export function dataHandlers(ctx: AccountContext): HandlerTable {
-  const inFlight = new Map<string, Promise<unknown>>();
+export type DataMessageType = "listEncounters" | "searchEncounters" | "getNote" | "prefetchNotes";
+
+export function dataHandlers(ctx: AccountContext): Handlers<DataMessageType> {
+  const inFlight = new Map<string, Promise<ListPage>>();
   const session = () => ctx.storage.session;
 
   /** One list request per key at a time; a success lands in the cache unless a clear came between. */
-  const refresh = (practice: string, path: string, pageSize: number): Promise<unknown> => {
+  const refresh = (practice: string, path: string, pageSize: number): Promise<ListPage> => {
     const generation = ctx.caches.generation;
     const key = `${generation}|${practice}|${path}`;
     const running = inFlight.get(key);
@@ -73,7 +71,7 @@ export function dataHandlers(ctx: AccountContext): HandlerTable {
       try {
         const data = listPage(await apiGet(ctx, path));
         if (ctx.caches.generation === generation) {
-          const entry: ListCacheEntry = { pageSize, page: data as ListResponse, at: ctx.now() };
+          const entry: ListCacheEntry = { pageSize, page: data, at: ctx.now() };
           await session().set({ [LIST_CACHE_PREFIX + practice]: entry });
         }
         return data;
@@ -85,7 +83,7 @@ export function dataHandlers(ctx: AccountContext): HandlerTable {
     return request;
   };
 
-  const listEncounters = async (message: Message) => {
+  const listEncounters = async (message: Message): Promise<ListPage> => {
     const page = positiveInteger(message.page, "page");
     const pageSize = pageSizeOf(message.pageSize);
     const patientId = optionalUuid(message.patientId, "patientId");
@@ -152,7 +150,7 @@ export function dataHandlers(ctx: AccountContext): HandlerTable {
     const id = uuid(message.transcriptionId, "transcriptionId");
     if (message.fresh !== true) {
       const cached = await freshCached(id);
-      if (cached) return { ...cached, cached: true };
+      if (cached) return { ...cached, cached: true as const };
     }
     return (await loadAndStore(id)).result;
   };

@@ -1,14 +1,14 @@
 // Reduces the server's search answer to the fields the list shows.
 
 export interface PatientHit {
-  id: unknown;
+  id: string;
   name: unknown;
   species: unknown;
   ownerName: unknown;
 }
 
 export interface EncounterHit {
-  id: unknown;
+  id: string;
   status: unknown;
   patientId: unknown;
   patientName: unknown;
@@ -27,16 +27,19 @@ export interface SearchResult {
   encounters: EncounterHit[];
 }
 
+/** A row of the API's answer: its `id` is the API's identifier, the rest is read as given. */
+type ApiRow = { id: string } & Record<string, unknown>;
+
 const record = (value: unknown): Record<string, unknown> =>
   typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
-const list = (value: unknown): Record<string, unknown>[] => (Array.isArray(value) ? value.map(record) : []);
+const list = (value: unknown): ApiRow[] => (Array.isArray(value) ? value.map(record) : []) as ApiRow[];
 const orNull = (value: unknown) => (value === undefined ? null : value);
 
 export function reduceSearch(data: unknown): SearchResult {
   const fields = record(data);
   return {
     patients: list(fields.patients).map((patient) => ({
-      id: orNull(patient.id),
+      id: patient.id,
       name: orNull(patient.name),
       species: orNull(patient.species),
       ownerName: orNull(patient.ownerName),
@@ -44,7 +47,7 @@ export function reduceSearch(data: unknown): SearchResult {
     encounters: list(fields.encounters).map((encounter) => {
       const summary = orNull(encounter.summary);
       return {
-        id: orNull(encounter.id),
+        id: encounter.id,
         status: orNull(encounter.status),
         patientId: orNull(encounter.patientId),
         patientName: orNull(encounter.patientName),

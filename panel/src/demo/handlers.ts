@@ -1,19 +1,24 @@
 // Demo mode: the account and data messages are answered from the sample
 // practice; every other message goes to the real handlers, so inserts from the
 // demo really type into the program in front.
-import { signedOutState } from "../account/state";
-import type { Handler, HandlerTable, Message } from "../messages/dispatcher";
+import type { AccountMessageType } from "../account/handlers";
+import { signedOutState, type AccountState } from "../account/state";
+import type { DataMessageType } from "../data/handlers";
+import type { HandlerTable, Message } from "../messages/dispatcher";
+import type { Handlers } from "../messages/map";
 import { sections } from "../notes/sections";
 import { buildSampleData, type SampleData, type SampleEncounter } from "./sample-data";
 
-
 const NO_NOTE = { error: "no-note", message: "This encounter has no note yet" } as const;
 
-export function demoHandlers(real: HandlerTable, now: Date = new Date()): HandlerTable {
+export function demoHandlers(
+  real: HandlerTable,
+  now: Date = new Date(),
+): Handlers<AccountMessageType | DataMessageType> {
   const data = buildSampleData(now);
   let signedIn = true;
 
-  const signedInState = () => ({
+  const signedInState = (): AccountState => ({
     signedIn: true,
     email: data.clinician.email,
     displayName: data.clinician.displayName,
@@ -22,7 +27,7 @@ export function demoHandlers(real: HandlerTable, now: Date = new Date()): Handle
     practices: [{ ...data.practice }],
   });
   const accountState = () => (signedIn ? signedInState() : signedOutState());
-  const signIn: Handler = () => {
+  const signIn = () => {
     signedIn = true;
     return signedInState();
   };

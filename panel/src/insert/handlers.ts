@@ -1,5 +1,5 @@
 // The "insertText" message: a section's Insert button in the note view.
-import type { HandlerTable } from "../messages/dispatcher";
+import type { Handlers } from "../messages/map";
 import { BadRequestError } from "../messages/errors";
 import { buttonInsert, type InsertDeps } from "./flow";
 
@@ -12,7 +12,7 @@ function optionalString(value: unknown, name: string): string | undefined {
   return value;
 }
 
-export function insertHandlers(deps: InsertDeps): HandlerTable {
+export function insertHandlers(deps: InsertDeps): Handlers<"insertText"> {
   return {
     insertText: (message) => {
       const text = message.text;

@@ -2,20 +2,21 @@
 // error result into text.
 import { isErrorResult, type ErrorResult } from "./errors";
 import type { Send } from "./dispatcher";
+import type { SendMessage } from "./map";
 
 export const UNREACHABLE_MESSAGE =
   "Couldn't reach quorvel. Quit quorvel from the tray and open it again.";
 export const SIGNED_OUT_TEXT = "You were signed out. Sign in again.";
 export const FALLBACK_ERROR_TEXT = "Something went wrong. Try again.";
 
-export type SendMessage = (message: { type: string; [argument: string]: unknown }) => Promise<unknown>;
-
 /**
  * Wraps the dispatcher for the screens: a send that throws becomes the
  * "network" result, and a "signed-out" result also calls the current callback.
+ * Each handler group is typed against the message map, so the dispatcher's answer
+ * is the reply of the message sent.
  */
 export function createMessenger(send: Send, signedOut: () => (() => void) | null): SendMessage {
-  return async (message) => {
+  return (async (message: unknown) => {
     let result: unknown;
     try {
       result = await send(message);
@@ -30,12 +31,11 @@ export function createMessenger(send: Send, signedOut: () => (() => void) | null
       }
     }
     return result;
-  };
+  }) as SendMessage;
 }
 
 export function errorText(result: unknown): string {
   if (!isErrorResult(result)) return FALLBACK_ERROR_TEXT;
   if (result.error === "signed-out") return SIGNED_OUT_TEXT;
-  const message = (result as { message?: unknown }).message;
-  return typeof message === "string" && message !== "" ? message : FALLBACK_ERROR_TEXT;
+  return typeof result.message === "string" && result.message !== "" ? result.message : FALLBACK_ERROR_TEXT;
 }

@@ -1,7 +1,7 @@
 // The cursor messages of the handler table. Each answers {cursor} with the stored
 // cursor after the change; a broken rule leaves the stored cursor as it was.
 import { BadRequestError } from "../messages/errors";
-import type { HandlerTable } from "../messages/dispatcher";
+import type { Handlers } from "../messages/map";
 import {
   isNoteMode,
   MODE_INVALID,
@@ -27,7 +27,9 @@ function store(next: NoteCursor) {
   return { next, value: { cursor: copy(next) } };
 }
 
-export function cursorHandlers(queue: CursorQueue): HandlerTable {
+export type CursorMessageType = "getNoteCursor" | "setNoteCursor" | "setNextSection" | "setNoteMode" | "resetSections";
+
+export function cursorHandlers(queue: CursorQueue): Handlers<CursorMessageType> {
   return {
     getNoteCursor: () => queue.run((stored) => ({ value: { cursor: storedCursor(stored) } })),
 

@@ -1,20 +1,16 @@
 // The panel screen's header: the practice switcher or the signed-in account, and
 // the overflow menu.
 import { useRef, useState } from "preact/hooks";
-import { PERSONAL } from "../account/state";
+import { PERSONAL, type Profile } from "../account/state";
 import { Avatar } from "./Avatar";
 import { HeaderMenu } from "./HeaderMenu";
 import { Icon } from "./icons";
 
 /** What the header shows of the account state. */
-export interface HeaderAccount {
-  email: string | null;
-  displayName: string | null;
-  avatarUrl: string | null;
+export interface HeaderAccount extends Profile {
   practice: string | null;
   practices: readonly { id: string; name: string }[];
 }
-
 
 export interface HeaderProps {
   account: HeaderAccount | null;

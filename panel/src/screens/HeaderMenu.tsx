@@ -2,16 +2,17 @@
 // switch, "Sign out" and the version footer.
 import type { ComponentChildren, RefObject } from "preact";
 import { useEffect, useState } from "preact/hooks";
+import type { Profile } from "../account/state";
 import { useServices } from "../app/services";
 import { CONFIRM_FIRST_INSERT_KEY } from "../storage/keys";
 import { panelLinks } from "../settings/links";
-import type { HeaderAccount } from "./Header";
 import { Avatar } from "./Avatar";
 import { Icon, type IconName } from "./icons";
 import { MenuFooter } from "./MenuFooter";
 
 interface HeaderMenuProps {
-  account: HeaderAccount | null;
+  /** Who is signed in, shown at the top of the menu. */
+  account: Profile | null;
   /** The button and the menu: a press inside it is not "outside". */
   anchor: RefObject<HTMLElement>;
   onClose(): void;
@@ -125,7 +126,7 @@ function ConfirmSwitch() {
   };
 
   return (
-    <label class="menu-switch">
+    <label class="switch menu-switch">
       <input
         type="checkbox"
         role="menuitemcheckbox"

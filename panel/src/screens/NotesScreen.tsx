@@ -6,7 +6,7 @@ import { useServices } from "../app/services";
 import { chordOf } from "../app/state";
 import { NotesList } from "./list/NotesList";
 import { NoteView } from "./note/NoteView";
-import type { EncounterItem } from "./note/note-model";
+import type { EncounterItem } from "../data/encounters";
 
 export interface NotesScreenProps {
   practiceName: string | null;

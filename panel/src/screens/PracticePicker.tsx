@@ -18,7 +18,7 @@ export function PracticePicker({ state }: { state: AccountState }) {
     const result = await sendMessage({ type: "selectPractice", practiceId });
     setOpening(null);
     if (isErrorResult(result)) setError(errorText(result));
-    else account.apply(result as AccountState);
+    else account.apply(result);
   };
 
   const options = [

@@ -1,8 +1,8 @@
 // The sign-in screen: a browser sign-in with Google or Apple, or e-mail and password.
 import { useState } from "preact/hooks";
 import { useServices } from "../app/services";
-import type { AccountState } from "../account/state";
 import { isErrorResult } from "../messages/errors";
+import type { MessageOf } from "../messages/map";
 import { errorText } from "../messages/messenger";
 import { Logo } from "./Logo";
 import { useShell } from "./shell";
@@ -41,15 +41,14 @@ export function SignInScreen() {
   // A browser sign-in is pending as long as the launcher waits, even past this screen's own call.
   const busy = running || state.signInPending.value;
 
-  const run = async (message: { type: string; [key: string]: unknown }) => {
+  const run = async (message: MessageOf<"signInWithOAuth"> | MessageOf<"signInWithPassword">) => {
     setRunning(true);
     setError("");
     const result = await sendMessage(message);
     setRunning(false);
     if (isErrorResult(result)) setError(errorText(result));
-    else if (typeof result === "object" && result !== null && (result as AccountState).signedIn === true) {
-      account.apply(result as AccountState);
-    } else setError(SIGN_IN_FAILED);
+    else if (typeof result === "object" && result !== null && result.signedIn === true) account.apply(result);
+    else setError(SIGN_IN_FAILED);
   };
   const open = (url: string) => {
     native.openExternal(url).catch(() => undefined);

@@ -7,7 +7,9 @@
 import { signal, type Signal } from "@preact/signals";
 import { signedOutState, type AccountState } from "../account/state";
 import { isErrorResult } from "../messages/errors";
-import { errorText, SIGNED_OUT_TEXT, type SendMessage } from "../messages/messenger";
+import type { SendMessage } from "../messages/map";
+import { errorText, SIGNED_OUT_TEXT } from "../messages/messenger";
+import { isRecord } from "../util/record";
 import type { Progress } from "./progress";
 import type { Toasts } from "./toasts";
 
@@ -39,7 +41,7 @@ export interface AccountController {
 }
 
 const isAccountState = (value: unknown): value is AccountState =>
-  typeof value === "object" && value !== null && typeof (value as AccountState).signedIn === "boolean";
+  isRecord(value) && typeof value.signedIn === "boolean";
 
 
 export function screenFor(state: AccountState): MainScreen {
@@ -124,8 +126,7 @@ export function createAccountController(send: SendMessage, toasts: Toasts, progr
     async refreshCommands() {
       const result = await send({ type: "getCommands" });
       if (!isErrorResult(result) && typeof result === "object" && result !== null) {
-        const chord = (result as { insertNext?: unknown }).insertNext;
-        insertNext.value = typeof chord === "string" ? chord : null;
+        insertNext.value = typeof result.insertNext === "string" ? result.insertNext : null;
       }
     },
   };

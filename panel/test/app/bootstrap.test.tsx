@@ -10,6 +10,8 @@ import { baseCommands as panelBaseCommands } from "../support/panel";
 
 const FAILURE = "quorvel couldn't start. Quit it from the tray and open it again.";
 const host = window as unknown as Window & HostWindow;
+// The message function as seen by a test that also sends messages outside the page's map.
+type AnySend = (message: { type: string }) => Promise<unknown>;
 
 // A prod build with a saved session, whose test seam is off.
 const baseCommands = (): Record<string, CommandSetup> => ({
@@ -295,7 +297,7 @@ describe("messages", () => {
         }),
       },
     );
-    const send = panel!.services.sendMessage;
+    const send = panel!.services.sendMessage as AnySend;
     expect(await send({ type: "getCommands" })).toEqual({ insertNext: "Ctrl+Shift+E" });
     bridge.emit("hotkey-status", { combo: "Ctrl+Shift+E", active: false, conflict: true, allowlist: [] });
     expect(await send({ type: "getCommands" })).toEqual({ insertNext: null });
@@ -310,7 +312,7 @@ describe("messages", () => {
     const signedOut = vi.fn();
     const { panel } = await start({}, { handlers: () => ({ whoami: () => ({ error: "signed-out" }) }) });
     panel!.services.state.signedOut.value = signedOut;
-    await panel!.services.sendMessage({ type: "whoami" });
+    await (panel!.services.sendMessage as AnySend)({ type: "whoami" });
     expect(signedOut).toHaveBeenCalledTimes(1);
   });
 

@@ -70,7 +70,9 @@ describe("screens' message function", () => {
   it("a signed-out result also calls the current signed-out callback", async () => {
     const callback = vi.fn();
     let current: (() => void) | null = null;
-    const message = createMessenger(async (m) => ((m as { type: string }).type === "a" ? { error: "signed-out" } : { ok: 1 }), () => current);
+    const message = createMessenger(async (m) => ((m as { type: string }).type === "a" ? { error: "signed-out" } : { ok: 1 }), () => current) as (
+      message: { type: string },
+    ) => Promise<unknown>;
     await message({ type: "a" }); // no callback yet: nothing to call
     current = callback;
     expect(await message({ type: "b" })).toEqual({ ok: 1 });

@@ -92,8 +92,8 @@ class PanelWindow {
   // same window replaces the handler. The handler must outlive the window.
   virtual void install_subclass(WindowHandle window, PanelMessageHandler& handler) = 0;
 
-  // Runs the task on the UI thread after the current message (the shell's run-on-main-thread
-  // facility); it fails with the shell's text when the UI thread cannot be reached.
+  // Runs the task on the UI thread after the current message (the host's run-on-main-thread
+  // facility); it fails with the host's text when the UI thread cannot be reached.
   virtual Status post_to_ui_thread(std::function<void()> task) = 0;
 };
 

@@ -5,9 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_table.h"
-#include "bridge/async_runtime.h"
-#include "bridge/registry.h"
+#include "app/program.h"
 #include "bridge/request_line.h"
 #include "bridge/stdio_session.h"
 #include "tools/quorvel_bridge/desktop_choice.h"
@@ -34,17 +32,13 @@ int main(int argc, char** argv) {
   // events are written from other threads, and a tied flush races them (lost or doubled lines).
   std::cin.tie(nullptr);
   bridge::StdioSession session(std::cout);
-  bridge::AsyncRuntime runtime;
-  bridge::Registry registry(runtime);
-  auto services = app::start_services(**platform, session);
-  app::register_commands(registry, *services);
+  app::Program program(**platform, session);
 
   std::string line;
   while (bridge::read_bounded_line(std::cin, line, bridge::kMaxRequestBytes)) {
-    session.handle_line(line, registry);
+    session.handle_line(line, program.registry());
   }
 
-  runtime.shutdown();
-  app::shutdown_services(*services);
+  program.finish();
   return 0;
 }

@@ -7,7 +7,8 @@ import { isErrorResult } from "../../messages/errors";
 import { errorText, FALLBACK_ERROR_TEXT } from "../../messages/messenger";
 import { HIDE_INSERTED_KEY, INSERTED_ENCOUNTERS_KEY } from "../../storage/keys";
 import { RetryBox, SkeletonRows } from "../common/Loading";
-import type { EncounterItem } from "../note/note-model";
+import type { EncounterItem, ListPage } from "../../data/encounters";
+import type { PatientHit } from "../../data/search";
 import { EncounterRow, PatientRow } from "./ListRows";
 import { DEFAULT_SIZES, nearestTop, rowTop, rowWindows, type Sizes, type View } from "./row-window";
 import {
@@ -22,10 +23,8 @@ import {
   statusKind,
   toPrefetch,
   type ListOption,
-  type ListPage,
   type ShownList,
   type Loaded,
-  type PatientHit,
 } from "./list-model";
 
 export interface NotesListProps {
@@ -87,10 +86,10 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
       setLoadError(errorText(answer));
       return;
     }
-    merge(answer as ListPage);
-    if ((answer as ListPage).stale) {
+    merge(answer);
+    if (answer.stale) {
       const fresh = await track(sendMessage({ type: "listEncounters", page: 1, pageSize: PAGE_SIZE, fresh: true }));
-      if (!isErrorResult(fresh)) merge(fresh as ListPage);
+      if (!isErrorResult(fresh)) merge(fresh);
     }
   };
 
@@ -102,7 +101,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
     const answer = await track(sendMessage({ type: "listEncounters", page: pagination.page + 1, pageSize: PAGE_SIZE }));
     setLoadingMore(false);
     if (isErrorResult(answer)) setMoreError(errorText(answer));
-    else setLoaded((current) => appendPage(current, answer as ListPage));
+    else setLoaded((current) => appendPage(current, answer));
   };
 
   const openDrill = async (patient: PatientHit, keepList = false) => {
@@ -122,7 +121,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
         // A list already shown stays; only a first failure shows the retry box.
         return current.items ? { ...current, status: "ready" } : { ...current, status: "error", message };
       }
-      return { ...current, status: "ready", items: (answer as ListPage).items };
+      return { ...current, status: "ready", items: answer.items };
     });
   };
 
@@ -170,10 +169,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
       const answer = await track(sendMessage({ type: "searchEncounters", q }));
       if (latestQuery.current !== q) return;
       if (isErrorResult(answer)) setSearch({ q, status: "error", patients: [], encounters: [] });
-      else {
-        const result = answer as { patients?: PatientHit[]; encounters?: EncounterItem[] };
-        setSearch({ q, status: "done", patients: result.patients ?? [], encounters: result.encounters ?? [] });
-      }
+      else setSearch({ q, status: "done", patients: answer.patients ?? [], encounters: answer.encounters ?? [] });
     }, SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
   }, [query]);
@@ -196,7 +192,7 @@ export function NotesList({ active, practiceName, onOpen, onSwitchToPersonal, tr
       if (drill) void openDrill(drill.patient, true);
       else
         void track(sendMessage({ type: "listEncounters", page: 1, pageSize: PAGE_SIZE, fresh: true })).then((answer) => {
-          if (!isErrorResult(answer)) merge(answer as ListPage);
+          if (!isErrorResult(answer)) merge(answer);
         });
     }, REFRESH_MS);
     return () => clearInterval(timer);

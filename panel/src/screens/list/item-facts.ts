@@ -2,7 +2,7 @@
 // encounter and day: its day group, its time label, and its patient name and
 // summary in lower case for the local filter.
 import { encounterTime, type DayGroup } from "../../util/time";
-import type { EncounterItem } from "../note/note-model";
+import type { EncounterItem } from "../../data/encounters";
 
 export interface ItemFacts {
   group: DayGroup;

@@ -1,7 +1,8 @@
 // The notes list's rules as pure functions: status kinds and words, merging
 // pages, the local filter, hiding inserted notes and what is shown in which order.
 import { DAY_GROUPS, type DayGroup } from "../../util/time";
-import type { EncounterItem } from "../note/note-model";
+import type { EncounterItem, ListPage, Pagination } from "../../data/encounters";
+import type { PatientHit } from "../../data/search";
 import { factsOn, type ItemFacts } from "./item-facts";
 
 export const PAGE_SIZE = 20;
@@ -42,19 +43,6 @@ export function summaryLine(kind: Exclude<StatusKind, "ready">): string {
   return "quorvel is still writing this note";
 }
 
-export interface Pagination {
-  page: number;
-  pageSize: number;
-  totalCount: number;
-  totalPages: number;
-}
-
-export interface ListPage {
-  items: EncounterItem[];
-  pagination: Pagination;
-  stale?: true;
-}
-
 export interface Loaded {
   items: EncounterItem[];
   pagination: Pagination | null;
@@ -87,13 +75,6 @@ export function localFilter(items: EncounterItem[], query: string, facts = facts
 
 export function isInserted(item: EncounterItem, inserted: ReadonlySet<string>): boolean {
   return inserted.has(item.id) && statusKind(item.status) === "ready";
-}
-
-export interface PatientHit {
-  id: string;
-  name: unknown;
-  species: unknown;
-  ownerName: unknown;
 }
 
 export type ListOption =

@@ -4,9 +4,11 @@
 // the next press inserts, and a notice under a section whose insert went wrong.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { useServices } from "../../app/services";
-import type { AttemptResult } from "../../insert/attempt";
+import type { EncounterItem } from "../../data/encounters";
+import type { FailReason } from "../../insert/attempt";
 import type { Notice } from "../../insert/texts";
 import { isErrorResult } from "../../messages/errors";
+import type { AnswerOf } from "../../messages/map";
 import { errorText } from "../../messages/messenger";
 import { buildCursor, storedCursor, type NoteCursor, type NoteMode } from "../../notes/cursor";
 import { WHOLE_ID, wholeNoteEntry } from "../../notes/whole-note";
@@ -28,7 +30,6 @@ import {
   shownEntries,
   UNNAMED_PATIENT,
   viewMode,
-  type EncounterItem,
   type LoadedNote,
 } from "./note-model";
 import { NoteFooter } from "./NoteFooter";
@@ -57,7 +58,9 @@ export interface NoteViewProps {
   track?: <T>(request: Promise<T>) => Promise<T>;
 }
 
-const failureReasons = new Set(["no-field", "rejected", "elevated", "opaque"]);
+/** The failures whose notice says whether the section went on the clipboard instead. */
+const isCopyingReason = (reason: FailReason): reason is "no-field" | "rejected" | "elevated" | "opaque" =>
+  reason === "no-field" || reason === "rejected" || reason === "elevated" || reason === "opaque";
 
 export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r }: NoteViewProps) {
   const { sendMessage, storage, platform } = useServices();
@@ -94,7 +97,7 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
 
   const checkPatient = () => {
     void sendMessage({ type: "getPagePatientName" }).then((answer) => {
-      const name = (answer as { name?: unknown } | null)?.name;
+      const name = isErrorResult(answer) ? null : answer.name;
       // No program's window title can be read for a name in this build.
       if (typeof name !== "string" || name === "") setPatientCheck("unknown");
     });
@@ -103,12 +106,12 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
   /** Makes this note the shortcut's note, keeping what the stored cursor knew of it. */
   const adopt = async (note: LoadedNote, noteMode: NoteMode) => {
     const answer = await sendMessage({ type: "getNoteCursor" });
-    const stored = isErrorResult(answer) ? null : storedCursor((answer as { cursor?: unknown }).cursor);
+    const stored = isErrorResult(answer) ? null : storedCursor(answer.cursor);
     const built = buildCursor(note, patientNameOf(item, note.note), stored, noteMode);
     setCursor(built);
     const saved = await sendMessage({ type: "setNoteCursor", cursor: built });
     // Refused (too many sections, a section too long): the view keeps its own copy.
-    if (!isErrorResult(saved)) setCursor((saved as { cursor: NoteCursor }).cursor);
+    if (!isErrorResult(saved)) setCursor(saved.cursor);
   };
 
   const startLoad = async () => {
@@ -128,10 +131,9 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
       else setLoad({ state: "error", text: errorText(answer), retry: true });
       return;
     }
-    const note = answer as LoadedNote;
-    setLoad({ state: "ready", loaded: note });
+    setLoad({ state: "ready", loaded: answer });
     checkPatient();
-    await adopt(note, noteMode);
+    await adopt(answer, noteMode);
   };
 
   useEffect(() => {
@@ -179,7 +181,7 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
     setBusy(id);
     buttonSpan.current = { start: Date.now(), end: null };
     const slowTimer = setTimeout(() => setSlow(id), SLOW_INSERT_MS);
-    let answer: unknown;
+    let answer: AnswerOf<"insertText">;
     try {
       answer = await sendMessage({ type: "insertText", text, sectionId: id, noteId: loaded.note.id, force });
     } finally {
@@ -193,15 +195,14 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
       if (answer.error !== "signed-out") setNotice(id, { kind: "error", message: errorText(answer) });
       return;
     }
-    const result = answer as AttemptResult;
-    if (result.ok) {
+    if (answer.ok) {
       setNotice(id, null);
       checkPatient();
-    } else if (failureReasons.has(result.reason)) {
+    } else if (isCopyingReason(answer.reason)) {
       const copied = await platform.copyText(text);
-      setNotice(id, { kind: result.reason as "no-field", copied });
+      setNotice(id, { kind: answer.reason, copied });
     } else {
-      setNotice(id, { kind: result.reason as "partial" });
+      setNotice(id, { kind: answer.reason });
     }
   };
 
@@ -221,12 +222,12 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
     const answer = await sendMessage({ type: "setNextSection", sectionId: id });
     if (isErrorResult(answer)) return;
     pickedVisible.current = rowVisible;
-    setCursor((answer as { cursor: NoteCursor }).cursor);
+    setCursor(answer.cursor);
   };
 
   const startOver = async () => {
     const answer = await sendMessage({ type: "resetSections" });
-    if (!isErrorResult(answer)) setCursor((answer as { cursor: NoteCursor }).cursor);
+    if (!isErrorResult(answer)) setCursor(answer.cursor);
   };
 
   const changeMode = async (next: NoteMode) => {
@@ -234,7 +235,7 @@ export function NoteView({ item, chord, onBack, onOpenSettings, track = (r) => r
     void storage.local.set({ [NOTE_MODE_KEY]: next }).catch(() => undefined);
     if (!cursor) return;
     const answer = await sendMessage({ type: "setNoteMode", mode: next });
-    if (!isErrorResult(answer)) setCursor((answer as { cursor: NoteCursor }).cursor);
+    if (!isErrorResult(answer)) setCursor(answer.cursor);
   };
 
   // The next section scrolls into view, unless the user just picked a row already in sight.

@@ -1,20 +1,9 @@
 // The note view's rules as pure functions: which entries show, what the footer
 // and each row's Insert button say, and how a row collapses.
+import type { EncounterItem } from "../../data/encounters";
 import type { CursorEntry, NoteCursor, NoteMode } from "../../notes/cursor";
 import type { SectionRecord } from "../../notes/sections";
 import type { Notice } from "../../insert/texts";
-
-/** The encounter as the list hands it over. */
-export interface EncounterItem {
-  id: string;
-  status?: unknown;
-  patientId?: unknown;
-  patientName?: unknown;
-  encounterDate?: unknown;
-  createdAt?: unknown;
-  summary?: unknown;
-  snippet?: unknown;
-}
 
 export interface LoadedNote {
   note: {

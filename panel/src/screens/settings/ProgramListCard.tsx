@@ -51,7 +51,7 @@ export function ProgramListCard() {
       )}
       <div class="control-row">
         {candidate !== null && !full && (
-          <button type="button" class="button button-small" onClick={() => send([...list, candidate])}>
+          <button type="button" class="button" onClick={() => send([...list, candidate])}>
             Only in {candidate}
           </button>
         )}

@@ -2,6 +2,7 @@
 import { useEffect, useState } from "preact/hooks";
 import { useServices } from "../../app/services";
 import type { DockMode, NativeSettings } from "../../bridge/types";
+import { isRecord } from "../../util/record";
 import { Card } from "./Card";
 
 export const DOCK_CHOICES: readonly { mode: DockMode; label: string }[] = [
@@ -11,13 +12,11 @@ export const DOCK_CHOICES: readonly { mode: DockMode; label: string }[] = [
 ];
 
 function isNativeSettings(value: unknown): value is NativeSettings {
-  const settings = value as NativeSettings | null;
   return (
-    typeof settings === "object" &&
-    settings !== null &&
-    DOCK_CHOICES.some((choice) => choice.mode === settings.dock) &&
-    typeof settings.autostart === "boolean" &&
-    typeof settings.tray === "boolean"
+    isRecord(value) &&
+    DOCK_CHOICES.some((choice) => choice.mode === value.dock) &&
+    typeof value.autostart === "boolean" &&
+    typeof value.tray === "boolean"
   );
 }
 
@@ -80,7 +79,7 @@ export function WindowCard() {
         Floating, the panel stays on top where you put it. Docked to an edge, it takes its own strip of the screen and
         maximized windows fit beside it.
       </p>
-      <label class="check-row">
+      <label class="switch check-row">
         <input
           type="checkbox"
           checked={settings.autostart}
@@ -88,7 +87,7 @@ export function WindowCard() {
         />
         <span>{`Start quorvel when ${platform.desktop} starts`}</span>
       </label>
-      <label class="check-row">
+      <label class="switch check-row">
         <input type="checkbox" checked={settings.tray} onChange={(event) => changeTray(event.currentTarget.checked)} />
         <span>Keep running in the notification area when the panel is closed</span>
       </label>

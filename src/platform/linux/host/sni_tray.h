@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/shell.h"
+#include "platform/api/host.h"
 
 namespace quorvel::platform::linux_desktop {
 

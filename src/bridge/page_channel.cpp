@@ -1,15 +1,13 @@
-#include "platform/linux/host/page_channel.h"
+#include "bridge/page_channel.h"
 
-#include "platform/linux/host/ui_thread.h"
+namespace quorvel::bridge {
 
-namespace quorvel::platform::linux_desktop {
-
-PageChannel::PageChannel(std::function<void(const std::string& json)> deliver)
+PageChannel::PageChannel(PostToUiThread post, std::function<void(const std::string& json)> deliver)
     : shared_(std::make_shared<Shared>()),
-      buffer_([shared = shared_](std::string line) {
+      buffer_([shared = shared_, post = std::move(post)](std::string line) {
         // The session writes one message at a time under its own lock; the page gets
         // them in that order on the UI thread.
-        run_on_ui_thread([shared, line = std::move(line)] {
+        post([shared, line = std::move(line)] {
           std::function<void(const std::string&)> deliver;
           {
             std::lock_guard lock(shared->mutex);
@@ -31,7 +29,7 @@ void PageChannel::close() {
   shared_->open = false;
 }
 
-void PageChannel::handle_request(std::string_view text, bridge::Registry& registry) {
+void PageChannel::handle_request(std::string_view text, Registry& registry) {
   if (!first_request_at_) first_request_at_ = std::chrono::steady_clock::now();
   session_.handle_line(text, registry);
 }
@@ -66,4 +64,4 @@ std::streamsize PageChannel::LineBuffer::xsputn(const char* s, std::streamsize n
   return n;
 }
 
-}  // namespace quorvel::platform::linux_desktop
+}  // namespace quorvel::bridge

@@ -1,6 +1,6 @@
 #pragma once
-// The bridge between the registry and the page in the web view. Requests arrive as the
-// page's JSON text on the UI thread and are dispatched there in arrival order (async
+// The bridge between the registry and the page in the host's web view. Requests arrive as
+// the page's JSON text on the UI thread and are dispatched there in arrival order (async
 // commands go on to the runtime); answers and events, from whatever thread they come, are
 // handed to the page on the UI thread. The wire format is the one quorvel-bridge speaks.
 
@@ -18,16 +18,18 @@
 #include "bridge/registry.h"
 #include "bridge/stdio_session.h"
 
-namespace quorvel::platform::linux_desktop {
+namespace quorvel::bridge {
 
-class PageChannel : public bridge::EventSink {
+class PageChannel : public EventSink {
  public:
+  // Queues a task for the UI thread, in order, from any thread.
+  using PostToUiThread = std::function<void(std::function<void()> task)>;
   // `deliver` runs on the UI thread with one JSON message for the page.
-  explicit PageChannel(std::function<void(const std::string& json)> deliver);
+  PageChannel(PostToUiThread post, std::function<void(const std::string& json)> deliver);
   ~PageChannel() override;
 
   // UI thread: one request from the page.
-  void handle_request(std::string_view text, bridge::Registry& registry);
+  void handle_request(std::string_view text, Registry& registry);
 
   void emit(const std::string& name, Json payload) override;
 
@@ -65,10 +67,10 @@ class PageChannel : public bridge::EventSink {
   std::shared_ptr<Shared> shared_;
   LineBuffer buffer_;
   std::ostream out_;
-  bridge::StdioSession session_;
+  StdioSession session_;
   std::optional<std::chrono::steady_clock::time_point> first_request_at_;
   std::mutex observer_mutex_;
   EventObserver observer_;
 };
 
-}  // namespace quorvel::platform::linux_desktop
+}  // namespace quorvel::bridge
