@@ -48,11 +48,11 @@ struct ElementFacts {
   bool enabled = false;
   bool password = false;
   bool keyboard_focusable = false;
-  std::optional<std::string> name;  // nullopt when empty or unreadable
-  platform::WindowHandle native_window = 0;   // 0 when there is none
-  std::string native_class;         // empty without a native window
-  std::uint32_t native_style = 0;   // window style bits of the native window
-  std::optional<bool> multi_line;   // what the element says of itself; nullopt: it does not say
+  std::optional<std::string> name;           // nullopt when empty or unreadable
+  platform::WindowHandle native_window = 0;  // 0 when there is none
+  std::string native_class;                  // empty without a native window
+  std::uint32_t native_style = 0;            // window style bits of the native window
+  std::optional<bool> multi_line;            // what the element says of itself; nullopt: it does not say
   bool has_value_pattern = false;
   bool has_text_pattern = false;
   bool value_read_only = false;  // the value pattern answered read-only

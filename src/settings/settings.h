@@ -24,7 +24,8 @@ std::optional<DockMode> dock_mode_from_name(std::string_view name);
 using PanelPreferences = std::map<std::string, Json>;
 
 struct Settings {
-  std::string hotkey{shortcut::kDefaultShortcutText};  // the insert shortcut's normalised text
+  // The insert shortcut's normalised text.
+  std::string hotkey{shortcut::kDefaultShortcutText};
   std::vector<std::string> allowlist;  // program file names the shortcut works in
   DockMode dock = DockMode::Floating;
   bool autostart = true;               // start when the user signs in
