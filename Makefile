@@ -15,8 +15,9 @@ PREFIX    ?= $(HOME)/.local
 INSTALL_FLAVOUR ?= prod
 INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 UPDATE_E2E_DIR ?= build-update-e2e
+WINDOWS_DIR ?= build-windows
 
-.PHONY: all deps build native panel test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel windows test-windows test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -32,10 +33,22 @@ native:
 panel:
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent build; fi
 
-test: build test-native test-sanitize test-panel test-devservice test-road test-update
+test: build test-native test-windows test-sanitize test-panel test-devservice test-road test-update
 
 test-native:
 	@bash scripts/with-desktop-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The Windows native side cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake).
+windows: deps
+	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=$(FLAVOUR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# Its tests under Wine, in a prefix, wineserver and display of their own.
+test-windows: windows
+	@bash scripts/sign-test-copies.sh $(WINDOWS_DIR)
+	@bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
+	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed bash scripts/wine-tests.sh $(WINDOWS_DIR) \
+	  $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
 
 test-panel:
 	@if [ -f panel/package.json ]; then \
@@ -120,4 +133,4 @@ fuzz: deps
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(DEMO_DIR) $(DEV_DIR) panel/dist
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(DEMO_DIR) $(DEV_DIR) panel/dist

@@ -24,4 +24,13 @@ dbus-run-session -- sh -c '
     printf %s session-keyring | XDG_DATA_HOME="$QUORVEL_SESSION_KEYRING" \
       gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1
   fi
+  # The accessibility bus and its registry run before any program starts, as in a logged-in
+  # session; started on demand, the first tests would race their activation.
+  for _ in $(seq 50); do
+    address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+      --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^(.\(.*\).,)$/\1/p")
+    [ -n "$address" ] && gdbus call --address "$address" --dest org.a11y.atspi.Registry \
+      --object-path /org/a11y/atspi/registry --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   openbox --sm-disable >/dev/null 2>&1 & exec "$@"' sh "$@"

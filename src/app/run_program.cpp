@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/lifecycle.h"
 #include "app/program.h"
@@ -57,6 +59,8 @@ struct Running {
 #ifdef QUORVEL_TEST_SEAM
   std::unique_ptr<TestSeam> test_seam;
 #endif
+  // The page's messages that came before the command table was ready, in order.
+  std::vector<std::string> early_page_messages;
 };
 
 Status set_up(Running& running) {
@@ -67,6 +71,13 @@ Status set_up(Running& running) {
   if (!running.platform->panel_window || !running.platform->panel_window->handle()) {
     return fail("the panel window is missing");
   }
+  // The page loads while the program gets ready, so its start-up frame paints at once. The
+  // host hands its messages over from the UI loop, which runs after this; should anything
+  // below turn the loop, they wait here for the command table.
+  platform::HostHandlers early;
+  early.on_page_message = [&running](std::string_view text) { running.early_page_messages.emplace_back(text); };
+  host.set_handlers(std::move(early));
+  host.load_page();
 
   running.program = std::make_unique<Program>(*running.platform, running.channel);
   Services& services = running.program->services();
@@ -91,7 +102,9 @@ Status set_up(Running& running) {
     running.lifecycle->quit();
   };
   host.set_handlers(std::move(handlers));
-  host.load_page();
+  for (const std::string& text : std::exchange(running.early_page_messages, {})) {
+    running.channel.handle_request(text, running.program->registry());
+  }
   return Status::success();
 }
 

@@ -83,6 +83,26 @@ TEST(HostedProgram, LoadsThePageAndAnswersItThroughTheHost) {
   EXPECT_TRUE(host.handlers().on_page_message == nullptr) << "nothing of the program is left behind the host";
 }
 
+TEST(HostedProgram, ThePageLoadsFirstAndWhatItSendsMeanwhileIsAnsweredInOrder) {
+  HostedWorld world;
+  FakeHost& host = world.host;
+  host.while_loading = [&] {
+    EXPECT_FALSE(host.has_tray()) << "the page loads before the rest of the start";
+    host.handlers().on_page_message(R"({"id":1,"cmd":"app_info","args":{}})");
+    host.handlers().on_page_message(R"({"id":2,"cmd":"no_such_command","args":{}})");
+  };
+  host.while_running = [&] {
+    const auto lines = world.page_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].value("id", Json()), 1);
+    EXPECT_EQ(lines[0].value("ok", Json()).value("version", ""), build::kVersion);
+    EXPECT_EQ(lines[1].value("id", Json()), 2);
+    host.choose("quit");
+  };
+  const Result<int> status = run_in_host(host);
+  ASSERT_TRUE(status.ok()) << status.error();
+}
+
 TEST(HostedProgram, ASecondLaunchAndTheCloseRequestReachTheLifecycle) {
   HostedWorld world;
   FakeHost& host = world.host;
@@ -147,13 +167,15 @@ TEST(HostedProgram, AStartThatFailsSaysWhyAndLeavesNothingRunning) {
     const char* name;
     std::function<void(HostedWorld&)> stage;
     std::string error;
+    int pages_loaded;  // into the panel window, once there is one; it never shows
   };
   const Case cases[] = {
-      {"no desktop", [](HostedWorld& w) { w.host.platform.reset(); }, "the fake host has no desktop"},
-      {"no panel window", [](HostedWorld& w) { w.host.platform->panel_window.reset(); }, "the panel window is missing"},
-      {"a missing window", [](HostedWorld& w) { w.panel_->set_missing(true); }, "the panel window is missing"},
+      {"no desktop", [](HostedWorld& w) { w.host.platform.reset(); }, "the fake host has no desktop", 0},
+      {"no panel window", [](HostedWorld& w) { w.host.platform->panel_window.reset(); }, "the panel window is missing",
+       0},
+      {"a missing window", [](HostedWorld& w) { w.panel_->set_missing(true); }, "the panel window is missing", 0},
       {"no tray", [](HostedWorld& w) { w.host.tray_error = "no tray here"; },
-       "the tray icon could not be created: no tray here"},
+       "the tray icon could not be created: no tray here", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +187,7 @@ TEST(HostedProgram, AStartThatFailsSaysWhyAndLeavesNothingRunning) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), c.error);
     EXPECT_FALSE(ran) << "the event loop never runs";
-    EXPECT_EQ(world.host.pages_loaded, 0);
+    EXPECT_EQ(world.host.pages_loaded, c.pages_loaded);
     EXPECT_FALSE(world.host.has_tray());
     EXPECT_FALSE(world.host.seam.has_value());
   }

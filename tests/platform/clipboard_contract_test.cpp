@@ -1,6 +1,7 @@
 // What the clipboard engine relies on, checked on every desktop that has a clipboard: the
-// fake one and, in the desktop session, the X11 one. A difference between them shows as a
-// failing row here rather than as a lost clipboard in use.
+// fake one, in the desktop session the X11 one, and in the Windows build under Wine the
+// Win32 one. A difference between them shows as a failing row here rather than as a lost
+// clipboard in use.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@
 #include "platform/fake/fake_platform.h"
 #ifdef QUORVEL_HAS_LINUX_DESKTOP
 #include "platform/linux/x11_clipboard.h"
+#endif
+#ifdef _WIN32
+#include "platform/windows/win_clipboard.h"
+#include "support/windows/under_wine.h"
 #endif
 
 namespace quorvel::platform {
@@ -35,6 +40,13 @@ std::vector<Desk> desks() {
                    if (!clipboard) return nullptr;
                    auto platform = std::make_unique<Platform>();
                    platform->clipboard = std::move(*clipboard);
+                   return platform;
+                 }});
+#endif
+#ifdef _WIN32
+  all.push_back({"windows", []() -> std::unique_ptr<Platform> {
+                   auto platform = std::make_unique<Platform>();
+                   platform->clipboard = std::make_unique<windows::WindowsClipboard>();
                    return platform;
                  }});
 #endif
@@ -91,6 +103,12 @@ TEST_P(ClipboardContractTest, EmptyingLeavesNoFormatAndCountsAsAChange) {
 }
 
 TEST_P(ClipboardContractTest, OnlyTheThreadThatOpenedItCanUseIt) {
+#ifdef _WIN32
+  if (GetParam().name == "windows" && windows::testing::under_wine()) {
+    GTEST_SKIP() << "Wine lets a second thread open a clipboard that is open (Windows refuses it), "
+                    "so this row proves nothing about Windows; the fake desktop keeps the rule";
+  }
+#endif
   // Writing without opening fails and changes nothing.
   EXPECT_FALSE(clipboard().set_data(kCfUnicodeText, kText));
   EXPECT_FALSE(clipboard().empty());

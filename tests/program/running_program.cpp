@@ -187,22 +187,35 @@ WindowFacts RunningProgram::window_facts() const {
   const Atom above = XInternAtom(x.display, "_NET_WM_STATE_ABOVE", False);
   if (XGetWindowProperty(x.display, window, XInternAtom(x.display, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM,
                          &type, &format, &count, &after, &data) == Success && data) {
-    for (unsigned long i = 0; i < count; ++i) facts.above |= reinterpret_cast<const Atom*>(data)[i] == above;
-  }
-  if (data) XFree(data);
-  data = nullptr;
-  const Atom horizontally = XInternAtom(x.display, "_NET_WM_ACTION_MAXIMIZE_HORZ", False);
-  const Atom vertically = XInternAtom(x.display, "_NET_WM_ACTION_MAXIMIZE_VERT", False);
-  facts.maximisable = false;
-  if (XGetWindowProperty(x.display, window, XInternAtom(x.display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
-                         XA_ATOM, &type, &format, &count, &after, &data) == Success && data) {
+    const Atom horizontally = XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    const Atom vertically = XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
     for (unsigned long i = 0; i < count; ++i) {
-      const Atom action = reinterpret_cast<const Atom*>(data)[i];
-      facts.maximisable |= action == horizontally || action == vertically;
+      const Atom state = reinterpret_cast<const Atom*>(data)[i];
+      facts.above |= state == above;
+      facts.maximised |= state == horizontally || state == vertically;
     }
   }
   if (data) XFree(data);
   return facts;
+}
+
+void RunningProgram::request_maximise() const {
+  XDisplay x;
+  if (!x.display) return;
+  const auto windows = titled_quorvel(x.display, pid_);
+  if (windows.empty()) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = windows.front();
+  event.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[3] = 2;  // from a pager or a title bar: the user's own request
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(x.display);
 }
 
 std::vector<long> RunningProgram::strut() const {

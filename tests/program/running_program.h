@@ -34,8 +34,7 @@ struct WindowFacts {
   int min_height = 0;
   bool takes_focus = true;  // WM_HINTS input
   bool above = false;       // _NET_WM_STATE_ABOVE
-  // The window manager's _NET_WM_ALLOWED_ACTIONS offer maximising (either direction).
-  bool maximisable = true;
+  bool maximised = false;   // _NET_WM_STATE_MAXIMIZED_HORZ or _VERT
 };
 
 class RunningProgram {
@@ -55,6 +54,8 @@ class RunningProgram {
   std::vector<unsigned long> windows() const;
   bool window_viewable() const;
   WindowFacts window_facts() const;
+  // Asks the window manager to maximise the panel, as its title bar's button does.
+  void request_maximise() const;
   // The panel's _NET_WM_STRUT_PARTIAL (twelve values), empty when it reserves nothing.
   std::vector<long> strut() const;
   // The panel's outer frame on the root window: left, top, right, bottom.

@@ -191,7 +191,10 @@ TEST_F(SettingsChangesTest, AutostartSaveFailureIsTheAnswer) {
   blocked.load();
   const auto answer = change_autostart(blocked, system, false);
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "Not a directory");
+  // The system's own text for the failed write, unchanged ("Not a directory" on Linux).
+  const Status direct = system.atomic_replace(temp / "blocked" / "settings.json", "{}");
+  ASSERT_FALSE(direct.ok());
+  EXPECT_EQ(answer.error(), direct.error());
   EXPECT_FALSE(blocked.snapshot().autostart_initialized);
 }
 

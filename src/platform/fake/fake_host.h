@@ -21,7 +21,10 @@ class FakeHost final : public Host {
     return std::move(platform);
   }
   void set_handlers(HostHandlers handlers) override { handlers_ = std::move(handlers); }
-  void load_page() override { ++pages_loaded; }
+  void load_page() override {
+    ++pages_loaded;
+    if (while_loading) while_loading();
+  }
   void deliver_to_page(const std::string& line) override { page_lines.push_back(line); }
   Status post_to_ui_thread(std::function<void()> task) override {
     std::lock_guard lock(posted_mutex_);
@@ -79,6 +82,7 @@ class FakeHost final : public Host {
 
   std::unique_ptr<Platform> platform;     // what make_platform hands over (once)
   std::function<void()> while_running;   // what happens inside run(), on the "UI thread"
+  std::function<void()> while_loading;   // what the page does as soon as it loads (a turned loop)
   std::optional<std::string> tray_error;  // create_tray fails with this text
   std::optional<int> exit_code;           // set by quit
   int trays_created = 0;

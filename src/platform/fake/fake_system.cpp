@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/posix/posix_files.h"
-#include "platform/posix/vault_blob.h"
+#include "platform/fake/host_files.h"
 
 namespace quorvel::platform::fake {
 namespace {
@@ -105,29 +104,29 @@ Result<std::filesystem::path> FakeSystem::own_executable() {
     std::lock_guard lock(mutex_);
     if (own_executable_) return *own_executable_;
   }
-  return posix::own_executable();
+  return host_files::own_executable();
 }
 
 std::optional<std::string> FakeSystem::read_file(const std::filesystem::path& path) {
-  auto read = posix::read_whole_file(path);
+  auto read = host_files::read_whole_file(path);
   if (!read) return std::nullopt;
   return std::move(read.value());
 }
 
 Result<std::optional<std::string>> FakeSystem::read_own_file(const std::filesystem::path& path) {
-  return posix::read_own_file(path);
+  return host_files::read_own_file(path);
 }
 
 Status FakeSystem::atomic_replace(const std::filesystem::path& path, std::string_view bytes) {
-  return posix::atomic_replace(path, bytes);
+  return host_files::atomic_replace(path, bytes);
 }
 
 Status FakeSystem::move_aside(const std::filesystem::path& path, const std::filesystem::path& copy) {
-  return posix::move_aside(path, copy);
+  return host_files::move_aside(path, copy);
 }
 
 Status FakeSystem::delete_file(const std::filesystem::path& path) {
-  return posix::delete_file(path);
+  return host_files::delete_file(path);
 }
 
 Result<std::string> FakeSystem::vault_protect(std::string_view plaintext,
@@ -137,7 +136,7 @@ Result<std::string> FakeSystem::vault_protect(std::string_view plaintext,
     std::lock_guard lock(mutex_);
     identity = user_identity_;
   }
-  return posix::seal_vault_blob(posix::derived_vault_key(identity), plaintext, entropy);
+  return host_files::seal(identity, plaintext, entropy);
 }
 
 std::optional<std::string> FakeSystem::vault_unprotect(std::string_view blob,
@@ -147,7 +146,7 @@ std::optional<std::string> FakeSystem::vault_unprotect(std::string_view blob,
     std::lock_guard lock(mutex_);
     identity = user_identity_;
   }
-  return posix::open_vault_blob(posix::derived_vault_key(identity), blob, entropy);
+  return host_files::open(identity, blob, entropy);
 }
 
 SignatureCheck FakeSystem::verify_signature(const std::filesystem::path& file) {

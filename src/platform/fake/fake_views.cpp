@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
+#include "platform/api/windows_clipboard_formats.h"
 
 namespace quorvel::platform::fake {
 
@@ -114,27 +115,9 @@ std::optional<std::size_t> ClipboardView::data_size(ClipboardFormat format) {
   return desktop_->api_clipboard_size(format);
 }
 
-std::vector<SavedFormat> ClipboardView::saved_formats() {
-  std::vector<SavedFormat> formats{{kCfUnicodeText}, {kCfText}};
-  for (std::string_view name : {"HTML Format", "Rich Text Format"}) {
-    if (const ClipboardFormat id = register_format(name)) formats.push_back({id});
-  }
-  // Windows makes the DIB from the V5 bitmap, so the V5 form alone brings both back.
-  formats.push_back({kCfDibV5});
-  formats.push_back({kCfDib, kCfDibV5});
-  for (const ClipboardEntry& marker : history_markers()) formats.push_back({marker.format});
-  return formats;
-}
+std::vector<SavedFormat> ClipboardView::saved_formats() { return windows_saved_formats(*this); }
 
-std::vector<ClipboardEntry> ClipboardView::history_markers() {
-  std::vector<ClipboardEntry> markers;
-  // Each a 4-byte unsigned 0: not for monitors, not in history, not uploaded.
-  for (std::string_view name : {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
-                                "CanUploadToCloudClipboard"}) {
-    if (const ClipboardFormat id = register_format(name)) markers.push_back({id, std::string(4, '\0')});
-  }
-  return markers;
-}
+std::vector<ClipboardEntry> ClipboardView::history_markers() { return windows_history_markers(*this); }
 
 // --- Automation ---
 

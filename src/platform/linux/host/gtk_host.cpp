@@ -42,11 +42,10 @@ GtkWindow* make_panel_window() {
     g_object_unref(icon);
   }
   gtk_widget_realize(GTK_WIDGET(window));
-  // Every window-manager function but maximising, listed one by one: some window managers
-  // (openbox among them) ignore the "all but these" form and would still offer it.
+  // Every window-manager function but maximising. Some window managers (openbox) still
+  // offer it; the window-state handler takes a maximised panel back.
   gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window)),
-                           static_cast<GdkWMFunction>(GDK_FUNC_RESIZE | GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE |
-                                                      GDK_FUNC_CLOSE));
+                           static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
   return window;
 }
 
