@@ -57,7 +57,7 @@ void BM_VerifyInsertedMidField(benchmark::State& state) {
   const std::u16string around = note_text(units / 2);
   const std::size_t half = around.size() / 2;
   const quorvel::verify::FieldReading before{
-      around, quorvel::verify::Selection{half, half}};
+      around, quorvel::platform::TextSelection{half, half}};
   const std::u16string after = around.substr(0, half) + expected + around.substr(half);
   for (auto _ : state) {
     const auto verdict = quorvel::verify::verify(before, after, expected);
@@ -70,7 +70,7 @@ BENCHMARK(BM_VerifyInsertedMidField)->RangeMultiplier(10)->Range(1000, kUnits)->
 
 void BM_VerifyPartial(benchmark::State& state) {
   const std::u16string expected = note_text(kUnits);
-  const quorvel::verify::FieldReading before{u"", quorvel::verify::Selection{0, 0}};
+  const quorvel::verify::FieldReading before{u"", quorvel::platform::TextSelection{0, 0}};
   const std::u16string after = expected.substr(0, kUnits - 100);
   for (auto _ : state) benchmark::DoNotOptimize(quorvel::verify::verify(before, after, expected));
 }

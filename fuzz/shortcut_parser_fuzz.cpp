@@ -25,6 +25,7 @@ bool is_allowed_key(std::uint16_t key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvel::shortcut;
+  using namespace quorvel::platform;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto parsed = parse_shortcut(input);
   if (!parsed) {

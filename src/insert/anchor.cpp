@@ -42,7 +42,7 @@ std::optional<platform::Rect> find_anchor(platform::Desktop& desktop,
     if (bounds && bounds->right > bounds->left && bounds->bottom > bounds->top) return bounds;
   }
   if (inspection.target.hwnd != 0) {
-    const platform::WindowHandle window = handle_of(inspection.target.hwnd);
+    const platform::WindowHandle window = inspection.target.hwnd;
     platform::WindowHandle root = desktop.root_ancestor(window);
     if (root == 0) root = window;
     if (const auto rect = desktop.window_rect(root)) return window_anchor(*rect);

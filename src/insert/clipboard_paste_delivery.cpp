@@ -12,30 +12,9 @@
 namespace quorvel::insert {
 namespace {
 
-verify::ReadVia read_via(ReadMethod method) {
-  switch (method) {
-    case ReadMethod::TextPattern: return verify::ReadVia::TextPattern;
-    case ReadMethod::WindowText: return verify::ReadVia::WindowText;
-    case ReadMethod::ValuePattern: return verify::ReadVia::ValuePattern;
-    case ReadMethod::None: break;
-  }
-  return verify::ReadVia::None;
-}
-
 verify::FieldSource field_source(const Inspection& inspection) {
-  return {inspection.target.key, inspection.element.get(), read_via(inspection.read_method),
+  return {inspection.target.key, inspection.element.get(), inspection.read_method,
           inspection.field_window};
-}
-
-PasteVerdict paste_verdict(verify::Verdict verdict) {
-  switch (verdict) {
-    case verify::Verdict::Inserted: return PasteVerdict::Inserted;
-    case verify::Verdict::Partial: return PasteVerdict::Partial;
-    case verify::Verdict::Unchanged: return PasteVerdict::Unchanged;
-    case verify::Verdict::Indeterminate: return PasteVerdict::Indeterminate;
-    case verify::Verdict::Foreign: return PasteVerdict::Foreign;
-  }
-  return PasteVerdict::Indeterminate;
 }
 
 class ClipboardPasteJob final : public PasteJob {
@@ -55,12 +34,7 @@ class ClipboardPasteJob final : public PasteJob {
 
   PlaceResult snapshot_and_place() override {
     placement_ = insert::snapshot_and_place(clipboard_, prepared_);
-    switch (placement_.status) {
-      case Placement::Status::CouldNotOpen: return PlaceResult::CouldNotOpen;
-      case Placement::Status::CouldNotPlace: return PlaceResult::CouldNotPlace;
-      case Placement::Status::Placed: return PlaceResult::Placed;
-    }
-    return PlaceResult::CouldNotOpen;
+    return placement_.status;
   }
 
   bool wait_for_release_keys(const std::vector<std::uint16_t>& keys) override {
@@ -73,13 +47,13 @@ class ClipboardPasteJob final : public PasteJob {
 
   bool inject_ctrl_v() override { return insert::inject_ctrl_v(desktop_); }
 
-  PasteVerdict read_back_and_verify(const Inspection& current, std::string_view key,
-                                    std::uint64_t paste_instant_ms) override {
-    if (!before_) return PasteVerdict::Indeterminate;
+  verify::Verdict read_back_and_verify(const Inspection& current, std::string_view key,
+                                       std::uint64_t paste_instant_ms) override {
+    if (!before_) return verify::Verdict::Indeterminate;
     const verify::FieldSource source = field_source(current);
     const std::u16string after = verify::read_back(
         clock_, [&] { return verify::read_field(desktop_, &source, key); }, before_->text, paste_instant_ms);
-    return paste_verdict(verify::verify(*before_, after, prepared_));
+    return verify::verify(*before_, after, prepared_);
   }
 
   void restore() override {
@@ -101,7 +75,7 @@ class ClipboardPasteJob final : public PasteJob {
   }
 
  private:
-  bool placed() const { return placement_.status == Placement::Status::Placed; }
+  bool placed() const { return placement_.status == PlaceResult::Placed; }
 
   platform::Desktop& desktop_;
   platform::Clock& clock_;

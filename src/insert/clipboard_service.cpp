@@ -1,17 +1,8 @@
 #include "insert/clipboard_service.h"
 
-#include <cstring>
+#include "common/clipboard_text.h"
 
 namespace quorvel::insert {
-namespace {
-
-std::string utf16_bytes_with_nul(std::u16string_view text) {
-  std::string bytes((text.size() + 1) * sizeof(char16_t), '\0');
-  std::memcpy(bytes.data(), text.data(), text.size() * sizeof(char16_t));
-  return bytes;
-}
-
-}  // namespace
 
 ClipboardService::ClipboardService(platform::Clipboard& clipboard, platform::Clock& clock)
     : clipboard_(clipboard), clock_(clock) {}
@@ -34,7 +25,7 @@ std::uint32_t ClipboardService::sequence_number() { return clipboard_.sequence_n
 
 ClipboardService::PlacedText ClipboardService::place(std::u16string_view text) {
   const std::vector<ClipboardEntry> markers = clipboard_.history_markers();
-  const std::string bytes = utf16_bytes_with_nul(text);
+  const std::string bytes = clipboard_text::encode(text);
   PlacedText result;
   if (!open()) return result;
   if (!clipboard_.empty()) {

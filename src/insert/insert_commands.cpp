@@ -49,8 +49,8 @@ Json window_title(const SharedInsertState* state, platform::Desktop* desktop, st
   if (hwnd == 0 || !state || !desktop) return nullptr;
   const auto latest = state->latest_target();
   if (!latest || latest->hwnd != hwnd) return nullptr;
-  if (!desktop->is_window(handle_of(hwnd))) return nullptr;
-  std::string title = desktop->window_title(handle_of(hwnd));
+  if (!desktop->is_window(hwnd)) return nullptr;
+  std::string title = desktop->window_title(hwnd);
   if (title.empty()) return nullptr;
   return Json(std::move(title));
 }

@@ -66,7 +66,7 @@ class InsertRun {
 
     // 9. Nothing may have moved between the checks above and the keystroke.
     const auto front = foreground_top_level(c_.desktop);
-    if (!front || front->root != handle_of(target.hwnd)) {
+    if (!front || front->root != target.hwnd) {
       return failed_finish(InsertStatus::Changed);
     }
     current_ = inspect(c_.desktop, c_.automation);
@@ -96,17 +96,17 @@ class InsertRun {
 
     // 12. Read back and judge.
     switch (job_->read_back_and_verify(*current_, target.key, paste_instant_)) {
-      case PasteVerdict::Inserted:
+      case verify::Verdict::Inserted:
         job_->restore();
         return {InsertStatus::Inserted, false, false};
-      case PasteVerdict::Partial:
+      case verify::Verdict::Partial:
         job_->restore();
         return {InsertStatus::Partial, false, false};
-      case PasteVerdict::Unchanged:
+      case verify::Verdict::Unchanged:
         return {InsertStatus::Rejected, job_->leave_copied_finish(), false};
-      case PasteVerdict::Indeterminate:
+      case verify::Verdict::Indeterminate:
         return unverified_with_restore();
-      case PasteVerdict::Foreign:
+      case verify::Verdict::Foreign:
         return {InsertStatus::Foreign, job_->leave_copied_finish(), false};
     }
     return unverified_with_restore();

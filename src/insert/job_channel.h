@@ -1,13 +1,12 @@
 #pragma once
-// The insertion worker's jobs and the multi-producer channel that carries them. Every job
-// that wants an answer carries its own one-shot reply.
+// The insertion worker's jobs, carried to it by a LockedQueue<Job>. Every job that wants an
+// answer carries its own one-shot reply; a job pushed after the queue closed is dropped with
+// its reply, which then answers nothing.
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <variant>
 
+#include "common/locked_queue.h"
 #include "insert/insert_request.h"
 #include "insert/one_shot.h"
 #include "insert/target.h"
@@ -28,23 +27,5 @@ struct AnchorJob {
 };
 
 using Job = std::variant<FocusChangedJob, TargetJob, InsertJob, AnchorJob>;
-
-class JobChannel {
- public:
-  // False when the channel is closed; the job (and its reply) is then dropped.
-  bool send(Job job);
-  // The next job, waiting as long as needed; nullopt once closed and drained.
-  std::optional<Job> receive();
-  // The next job if one is queued now.
-  std::optional<Job> try_receive();
-  // Later sends fail; jobs already queued are still received.
-  void close();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<Job> queue_;
-  bool closed_ = false;
-};
 
 }  // namespace quorvel::insert

@@ -9,14 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "insert/place_result.h"
 #include "insert/target_probe.h"
+#include "verify/verdict.h"
 
 namespace quorvel::insert {
-
-enum class PlaceResult { CouldNotOpen, CouldNotPlace, Placed };
-
-// The judgement of a paste from the field's text before and after it.
-enum class PasteVerdict { Inserted, Partial, Unchanged, Indeterminate, Foreign };
 
 class PasteJob {
  public:
@@ -36,8 +33,8 @@ class PasteJob {
   virtual bool inject_ctrl_v() = 0;
   // Reads the field back after the paste (made at `paste_instant_ms` on the clock) and
   // judges it against the before-reading and the prepared text.
-  virtual PasteVerdict read_back_and_verify(const Inspection& current, std::string_view key,
-                                            std::uint64_t paste_instant_ms) = 0;
+  virtual verify::Verdict read_back_and_verify(const Inspection& current, std::string_view key,
+                                               std::uint64_t paste_instant_ms) = 0;
 
   // The finishing rules: give the user's clipboard back (or leave our text when that is
   // not safe); a failed finish; leave the prepared text for the user. The last two answer

@@ -21,10 +21,10 @@ Placement snapshot_and_place(ClipboardService& clipboard, std::u16string_view pr
     // When it never got that far the user's content is still whole, and writing the
     // snapshot over it would only lose the formats a snapshot does not keep.
     if (placed.clipboard_touched) (void)clipboard.write_back(placement.snapshot, std::nullopt);
-    placement.status = Placement::Status::CouldNotPlace;
+    placement.status = PlaceResult::CouldNotPlace;
     return placement;
   }
-  placement.status = Placement::Status::Placed;
+  placement.status = PlaceResult::Placed;
   placement.sequence = *placed.sequence;
   return placement;
 }

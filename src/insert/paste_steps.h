@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "insert/clipboard_service.h"
+#include "insert/place_result.h"
 #include "platform/api/clock.h"
 #include "platform/api/desktop.h"
 
@@ -25,12 +26,7 @@ inline constexpr std::uint32_t kUnreadableSettleMs = 500;
 inline constexpr std::uint32_t kOpaqueSettleMs = 600;
 
 struct Placement {
-  enum class Status {
-    CouldNotOpen,   // nothing changed
-    CouldNotPlace,  // the user's content has already been written back
-    Placed,
-  };
-  Status status = Status::CouldNotOpen;
+  PlaceResult status = PlaceResult::CouldNotOpen;
   std::uint32_t sequence = 0;  // the clipboard's sequence number right after placing
   ClipboardSnapshot snapshot;  // what the user had; empty when it was our own earlier text
 };

@@ -1,6 +1,5 @@
 #include "insert/shared_insert_state.h"
 
-#include <exception>
 #include <utility>
 
 namespace quorvel::insert {
@@ -9,37 +8,22 @@ SharedInsertState::SharedInsertState(std::vector<std::uint16_t> release_keys)
     : release_keys_(std::move(release_keys)) {}
 
 std::vector<std::uint16_t> SharedInsertState::release_keys() const {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return {};
-  return release_keys_;
+  return lock_.read([&] { return release_keys_; }, [] { return std::vector<std::uint16_t>{}; });
 }
 
 std::optional<TargetInfo> SharedInsertState::latest_target() const {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return std::nullopt;
-  return latest_target_;
+  return lock_.read([&] { return latest_target_; }, [] { return std::optional<TargetInfo>(); });
 }
 
 void SharedInsertState::set_release_keys(std::vector<std::uint16_t> keys) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return;
-  release_keys_ = std::move(keys);  // a move cannot fail halfway
+  lock_.run([&] { release_keys_ = std::move(keys); }, [] {});  // a move cannot fail halfway
 }
 
 void SharedInsertState::set_latest_target(TargetInfo target) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return;
-  try {
-    latest_target_ = std::move(target);
-  } catch (...) {
-    // The stored target may be half-assigned: nobody may rely on it any more.
-    poisoned_ = true;
-  }
+  // The stored target may be half-assigned when this throws: nobody may rely on it any more.
+  lock_.run([&] { latest_target_ = std::move(target); }, [] {});
 }
 
-bool SharedInsertState::poisoned() const {
-  std::lock_guard lock(mutex_);
-  return poisoned_;
-}
+bool SharedInsertState::poisoned() const { return lock_.poisoned(); }
 
 }  // namespace quorvel::insert

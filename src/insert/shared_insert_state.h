@@ -4,10 +4,10 @@
 // is held only to copy a field in or out.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "common/poisonable_lock.h"
 #include "insert/target.h"
 
 namespace quorvel::insert {
@@ -28,8 +28,7 @@ class SharedInsertState {
   bool poisoned() const;
 
  private:
-  mutable std::mutex mutex_;
-  bool poisoned_ = false;
+  PoisonableLock lock_;
   std::vector<std::uint16_t> release_keys_;
   std::optional<TargetInfo> latest_target_;
 };

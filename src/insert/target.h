@@ -7,13 +7,11 @@
 #include <string>
 
 #include "bridge/json.h"
+#include "platform/api/geometry.h"
 
 namespace quorvel::insert {
 
 enum class TargetClass { NoField, ReadOnly, Disabled, Password, Elevated, Stale, Field, Opaque };
-
-// How a field is read back after a paste.
-enum class ReadMethod { None, TextPattern, WindowText, ValuePattern };
 
 // One inspection result without the automation element: what the latest target keeps and
 // what commands and events show.
@@ -22,7 +20,7 @@ struct TargetInfo {
   std::string window_key;  // "<hwnd>:<process or ?>"
   std::optional<std::string> process;
   std::optional<std::string> field_name;
-  std::int64_t hwnd = 0;  // top-level window, 0 when there is none
+  platform::WindowHandle hwnd = 0;  // top-level window, 0 when there is none
   bool multi_line = false;
   bool readable = false;
   bool remote = false;

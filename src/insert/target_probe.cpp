@@ -7,11 +7,10 @@ namespace {
 
 TargetInfo window_target(platform::WindowHandle window, const std::optional<std::string>& process,
                          bool remote, TargetClass target_class, std::string key) {
-  const std::int64_t root = handle_number(window);
   TargetInfo target;
-  target.hwnd = root;
+  target.hwnd = window;
   target.process = process;
-  target.window_key = window_key(root, process);
+  target.window_key = window_key(window, process);
   target.remote = remote;
   target.target_class = target_class;
   target.key = std::move(key);
@@ -91,34 +90,27 @@ Inspection inspect(platform::Desktop& desktop, platform::AutomationClient& autom
   const bool remote = is_remote_window_class(desktop.class_name(top->root).value_or(""));
 
   if (top->process == desktop.current_process_id()) {
-    out.target = window_target(top->root, process, remote, TargetClass::NoField,
-                               none_key(handle_number(top->root)));
+    out.target = window_target(top->root, process, remote, TargetClass::NoField, none_key(top->root));
     return out;
   }
   if (is_elevated(desktop, top->process)) {
-    out.target = window_target(top->root, process, remote, TargetClass::Elevated,
-                               none_key(handle_number(top->root)));
+    out.target = window_target(top->root, process, remote, TargetClass::Elevated, none_key(top->root));
     return out;
   }
   if (remote) {
-    out.target = window_target(top->root, process, true, TargetClass::Opaque,
-                               window_form_key(handle_number(top->root)));
+    out.target = window_target(top->root, process, true, TargetClass::Opaque, window_form_key(top->root));
     out.target.multi_line = true;
     return out;
   }
 
   auto element = automation.focused_element();
   if (!element || element->process_id().value_or(0) != top->process) {
-    out.target = window_target(top->root, process, false, TargetClass::NoField,
-                               none_key(handle_number(top->root)));
+    out.target = window_target(top->root, process, false, TargetClass::NoField, none_key(top->root));
     return out;
   }
 
   const ElementFacts facts = read_element_facts(desktop, *element);
-  auto classified =
-      classify_element(WindowContext{handle_number(top->root),
-                                     window_key(handle_number(top->root), process), process},
-                       facts);
+  auto classified = classify_element(WindowContext{top->root, window_key(top->root, process), process}, facts);
   out.target = std::move(classified.target);
   if (classified.keeps_element) {
     out.element = std::move(element);

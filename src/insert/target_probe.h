@@ -10,6 +10,7 @@
 #include "insert/target.h"
 #include "platform/api/automation.h"
 #include "platform/api/desktop.h"
+#include "verify/field_reading.h"
 
 namespace quorvel::insert {
 
@@ -19,20 +20,12 @@ struct Inspection {
   platform::ProcessId process_id = 0;                    // of the top-level window; 0 without one
   std::unique_ptr<platform::AutomationElement> element;  // field or opaque surface only
   platform::WindowHandle field_window = 0;               // the element's native window
-  ReadMethod read_method = ReadMethod::None;
+  verify::ReadMethod read_method = verify::ReadMethod::None;
 };
 
 // The executable's file name of a process, or nullopt. Safe on any thread.
 std::optional<std::string> process_file_name(platform::Desktop& desktop,
                                              platform::ProcessId process);
-
-// Targets carry window handles as signed numbers, the form their keys and records show.
-inline std::int64_t handle_number(platform::WindowHandle window) {
-  return static_cast<std::int64_t>(window);
-}
-inline platform::WindowHandle handle_of(std::int64_t number) {
-  return static_cast<platform::WindowHandle>(number);
-}
 
 struct TopLevelWindow {
   platform::WindowHandle root = 0;

@@ -26,15 +26,15 @@ TargetInfo resolve_target(ResolutionContext context, const std::optional<TargetI
   if (latest->target_class != TargetClass::Field && latest->target_class != TargetClass::Opaque) {
     return *latest;
   }
-  if (latest->hwnd == 0 || !context.desktop.is_window(handle_of(latest->hwnd))) {
+  if (latest->hwnd == 0 || !context.desktop.is_window(latest->hwnd)) {
     return empty_target(TargetClass::Stale);
   }
   if (!refocus) return *latest;
 
-  context.desktop.set_foreground_window(handle_of(latest->hwnd));
+  context.desktop.set_foreground_window(latest->hwnd);
   const std::uint64_t start = context.clock.now_ms();
   for (;;) {
-    if (in_front(context.desktop, handle_of(latest->hwnd))) {
+    if (in_front(context.desktop, latest->hwnd)) {
       context.clock.sleep_ms(kRefocusSettleMs);
       const TargetInfo fresh = inspect_into(context, current);
       return fresh.key == latest->key ? fresh : empty_target(TargetClass::Stale);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "common/ascii.h"
+#include "platform/api/automation.h"
+#include "platform/api/desktop.h"
 
 namespace quorvel::insert {
 bool is_remote_window_class(std::string_view class_name) {
@@ -36,15 +38,15 @@ std::optional<std::string> file_name_of_image(std::string_view image_path) {
   return std::string(name);
 }
 
-std::string window_key(std::int64_t hwnd, const std::optional<std::string>& process) {
+std::string window_key(platform::WindowHandle hwnd, const std::optional<std::string>& process) {
   return std::to_string(hwnd) + ":" + (process ? *process : std::string("?"));
 }
 
-std::string none_key(std::int64_t hwnd) { return std::to_string(hwnd) + ":none"; }
+std::string none_key(platform::WindowHandle hwnd) { return std::to_string(hwnd) + ":none"; }
 
-std::string window_form_key(std::int64_t hwnd) { return std::to_string(hwnd) + ":window"; }
+std::string window_form_key(platform::WindowHandle hwnd) { return std::to_string(hwnd) + ":window"; }
 
-std::string field_key(std::int64_t hwnd, std::string_view element_key) {
+std::string field_key(platform::WindowHandle hwnd, std::string_view element_key) {
   std::string key = std::to_string(hwnd);
   key += ':';
   key += element_key;
@@ -69,23 +71,23 @@ std::string element_key(const std::optional<std::vector<std::int32_t>>& runtime_
 namespace {
 
 bool is_editable(const ElementFacts& facts) {
-  return facts.control_type == kControlTypeEdit || facts.control_type == kControlTypeDocument ||
+  return facts.control_type == platform::kControlEdit || facts.control_type == platform::kControlDocument ||
          (facts.has_value_pattern && facts.has_text_pattern) || is_edit_class(facts.native_class);
 }
 
 bool is_opaque_surface(const ElementFacts& facts) {
   const bool surface_type =
-      facts.control_type == kControlTypeCustom || facts.control_type == kControlTypeGroup ||
-      facts.control_type == kControlTypeWindow || facts.control_type == kControlTypePane;
+      facts.control_type == platform::kControlCustom || facts.control_type == platform::kControlGroup ||
+      facts.control_type == platform::kControlWindow || facts.control_type == platform::kControlPane;
   return surface_type && facts.keyboard_focusable && !facts.has_value_pattern &&
          !facts.has_text_pattern;
 }
 
-ReadMethod read_method_of(const ElementFacts& facts) {
-  if (facts.has_text_pattern) return ReadMethod::TextPattern;
-  if (is_plain_edit_class(facts.native_class)) return ReadMethod::WindowText;
-  if (facts.has_value_pattern) return ReadMethod::ValuePattern;
-  return ReadMethod::None;
+verify::ReadMethod read_method_of(const ElementFacts& facts) {
+  if (facts.has_text_pattern) return verify::ReadMethod::TextPattern;
+  if (is_plain_edit_class(facts.native_class)) return verify::ReadMethod::WindowText;
+  if (facts.has_value_pattern) return verify::ReadMethod::ValuePattern;
+  return verify::ReadMethod::None;
 }
 
 }  // namespace
@@ -122,8 +124,8 @@ ElementClassification classify_element(const WindowContext& window, const Elemen
   } else {
     target.target_class = TargetClass::Field;
     out.read_method = read_method_of(facts);
-    target.readable = out.read_method != ReadMethod::None;
-    target.multi_line = is_edit_class(facts.native_class) ? (facts.native_style & kEditStyleMultiLine) != 0
+    target.readable = out.read_method != verify::ReadMethod::None;
+    target.multi_line = is_edit_class(facts.native_class) ? (facts.native_style & platform::kStyleMultiLine) != 0
                                                           : facts.multi_line.value_or(true);
     out.keeps_element = true;
   }

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "insert/target.h"
+#include "verify/field_reading.h"
 
 namespace quorvel::insert {
-
-// Automation control types the rules look at.
-inline constexpr std::int32_t kControlTypeEdit = 50004;
-inline constexpr std::int32_t kControlTypeCustom = 50025;
-inline constexpr std::int32_t kControlTypeGroup = 50026;
-inline constexpr std::int32_t kControlTypeDocument = 50030;
-inline constexpr std::int32_t kControlTypeWindow = 50032;
-inline constexpr std::int32_t kControlTypePane = 50033;
-
-inline constexpr std::uint32_t kEditStyleMultiLine = 0x4;  // ES_MULTILINE
 
 // Remote-session and virtual-machine top-level windows; exact, case-sensitive.
 bool is_remote_window_class(std::string_view class_name);
@@ -32,14 +23,14 @@ bool is_plain_edit_class(std::string_view class_name);
 // The executable's file name from its full image path; nullopt when nothing is left.
 std::optional<std::string> file_name_of_image(std::string_view image_path);
 
-std::string window_key(std::int64_t hwnd, const std::optional<std::string>& process);
-std::string none_key(std::int64_t hwnd);
-std::string window_form_key(std::int64_t hwnd);
-std::string field_key(std::int64_t hwnd, std::string_view element_key);
+std::string window_key(platform::WindowHandle hwnd, const std::optional<std::string>& process);
+std::string none_key(platform::WindowHandle hwnd);
+std::string window_form_key(platform::WindowHandle hwnd);
+std::string field_key(platform::WindowHandle hwnd, std::string_view element_key);
 
 // Used when the element has no usable runtime identifier.
 struct ElementKeyFallback {
-  std::int64_t native_window = 0;
+  platform::WindowHandle native_window = 0;
   std::int32_t control_type = 0;
   std::string automation_id;
   std::int32_t left = 0;
@@ -57,11 +48,11 @@ struct ElementFacts {
   bool enabled = false;
   bool password = false;
   bool keyboard_focusable = false;
-  std::optional<std::string> name;  // nullopt when empty or unreadable
-  std::int64_t native_window = 0;   // 0 when there is none
-  std::string native_class;         // empty without a native window
-  std::uint32_t native_style = 0;   // window style bits of the native window
-  std::optional<bool> multi_line;   // what the element says of itself; nullopt: it does not say
+  std::optional<std::string> name;           // nullopt when empty or unreadable
+  platform::WindowHandle native_window = 0;  // 0 when there is none
+  std::string native_class;                  // empty without a native window
+  std::uint32_t native_style = 0;            // window style bits of the native window
+  std::optional<bool> multi_line;            // what the element says of itself; nullopt: it does not say
   bool has_value_pattern = false;
   bool has_text_pattern = false;
   bool value_read_only = false;  // the value pattern answered read-only
@@ -69,7 +60,7 @@ struct ElementFacts {
 };
 
 struct WindowContext {
-  std::int64_t root = 0;
+  platform::WindowHandle root = 0;
   std::string window_key;
   std::optional<std::string> process;
 };
@@ -77,7 +68,7 @@ struct WindowContext {
 // An element classification with the read method that verification will use.
 struct ElementClassification {
   TargetInfo target;
-  ReadMethod read_method = ReadMethod::None;
+  verify::ReadMethod read_method = verify::ReadMethod::None;
   bool keeps_element = false;  // field or opaque surface: the element stays in the inspection
 };
 

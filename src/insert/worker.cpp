@@ -17,27 +17,27 @@ InsertWorker::InsertWorker(WorkerParts parts) : parts_(std::move(parts)) {
 InsertWorker::~InsertWorker() { stop(); }
 
 void InsertWorker::stop() {
-  channel_.close();
+  jobs_.close();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void InsertWorker::focus_changed() { channel_.send(FocusChangedJob{}); }
+void InsertWorker::focus_changed() { jobs_.push(FocusChangedJob{}); }
 
 std::optional<ReplyWaiter<TargetInfo>> InsertWorker::send_target_job() {
   auto [sender, waiter] = make_reply<TargetInfo>();
-  if (!channel_.send(TargetJob{std::move(sender)})) return std::nullopt;
+  if (!jobs_.push(TargetJob{std::move(sender)})) return std::nullopt;
   return std::move(waiter);
 }
 
 std::optional<ReplyWaiter<InsertOutcome>> InsertWorker::send_insert_job(InsertOrder order) {
   auto [sender, waiter] = make_reply<InsertOutcome>();
-  if (!channel_.send(InsertJob{std::move(order), std::move(sender)})) return std::nullopt;
+  if (!jobs_.push(InsertJob{std::move(order), std::move(sender)})) return std::nullopt;
   return std::move(waiter);
 }
 
 std::optional<ReplyWaiter<std::optional<platform::Rect>>> InsertWorker::send_anchor_job() {
   auto [sender, waiter] = make_reply<std::optional<platform::Rect>>();
-  if (!channel_.send(AnchorJob{std::move(sender)})) return std::nullopt;
+  if (!jobs_.push(AnchorJob{std::move(sender)})) return std::nullopt;
   return std::move(waiter);
 }
 
@@ -54,7 +54,7 @@ std::optional<Job> InsertWorker::next_job() {
     pending_.pop_front();
     return job;
   }
-  return channel_.receive();
+  return jobs_.wait_pop();
 }
 
 void InsertWorker::run() {
@@ -106,7 +106,7 @@ void InsertWorker::settle_focus_change(platform::AutomationClient& automation) {
   std::uint64_t quiet_since = clock.now_ms();
   for (;;) {
     bool other_job = false;
-    while (auto job = channel_.try_receive()) {
+    while (auto job = jobs_.try_pop()) {
       if (std::holds_alternative<FocusChangedJob>(*job)) {
         quiet_since = clock.now_ms();  // a newer change: it replaces this one
         continue;

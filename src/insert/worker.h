@@ -54,7 +54,7 @@ class InsertWorker {
   // a worker, or when there is nothing to point at.
   std::optional<platform::Rect> request_anchor(std::chrono::milliseconds timeout);
 
-  // Closes the channel; jobs already queued still run. Waits for the thread to end.
+  // Closes the job queue; jobs already queued still run. Waits for the thread to end.
   void stop();
 
   std::shared_ptr<SharedInsertState> state() const { return parts_.state; }
@@ -67,7 +67,7 @@ class InsertWorker {
   InsertOutcome degraded_insert(const InsertOrder& order);
 
   WorkerParts parts_;
-  JobChannel channel_;
+  LockedQueue<Job> jobs_;
   std::deque<Job> pending_;           // worker thread only
   std::optional<Json> last_emitted_;  // worker thread only
   std::thread thread_;

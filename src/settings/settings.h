@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/json.h"
+#include "shortcut/shortcut.h"
 
 namespace quorvel::settings {
 
@@ -19,13 +20,12 @@ std::string_view dock_mode_name(DockMode mode);
 // The mode for its exact (case-sensitive) name; nullopt for anything else.
 std::optional<DockMode> dock_mode_from_name(std::string_view name);
 
-inline constexpr std::string_view kDefaultHotkey = "Ctrl+Shift+E";
-
 // The page's preferences: keys in ascending byte order; objects inside values sorted too.
 using PanelPreferences = std::map<std::string, Json>;
 
 struct Settings {
-  std::string hotkey{kDefaultHotkey};  // the insert shortcut's normalised text
+  // The insert shortcut's normalised text.
+  std::string hotkey{shortcut::kDefaultShortcutText};
   std::vector<std::string> allowlist;  // program file names the shortcut works in
   DockMode dock = DockMode::Floating;
   bool autostart = true;               // start when the user signs in

@@ -65,26 +65,25 @@ void SettingsStore::load() {
   std::optional<Settings> loaded;
   if (bytes) loaded = parse_settings_file(*bytes);
   const bool unread = !read && holds_regular_file(file_);
-  std::lock_guard lock(mutex_);
-  settings_ = loaded ? std::move(*loaded) : Settings{};
-  if (bytes && !loaded) {
-    invalid_original_ = *bytes;
-  } else {
-    invalid_original_.reset();
-  }
-  unread_original_ = unread;
+  // A poisoned store shows nobody its record, so there is nothing to load into.
+  lock_.read(
+      [&] {
+        settings_ = loaded ? std::move(*loaded) : Settings{};
+        if (bytes && !loaded) {
+          invalid_original_ = *bytes;
+        } else {
+          invalid_original_.reset();
+        }
+        unread_original_ = unread;
+      },
+      [] {});
 }
 
 Settings SettingsStore::snapshot() const {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return Settings{};
-  return settings_;
+  return lock_.read([&] { return settings_; }, [] { return Settings{}; });
 }
 
-bool SettingsStore::poisoned() const {
-  std::lock_guard lock(mutex_);
-  return poisoned_;
-}
+bool SettingsStore::poisoned() const { return lock_.poisoned(); }
 
 Status SettingsStore::write_locked(const Settings& next) {
   auto bytes = serialise_settings(next);
@@ -101,21 +100,24 @@ Status SettingsStore::write_locked(const Settings& next) {
 }
 
 Status SettingsStore::change(const std::function<void(Settings&)>& edit) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return fail(kSettingsLockPoisoned);
-  try {
-    Settings next = settings_;
-    edit(next);
-    if (Status written = write_locked(next); !written) return written;
-    settings_ = std::move(next);
-    return Status::success();
-  } catch (const std::exception& error) {
-    poisoned_ = true;
-    return fail(error.what());
-  } catch (...) {
-    poisoned_ = true;
-    return fail(kSettingsLockPoisoned);
-  }
+  return lock_.run(
+      [&]() -> Status {
+        Settings next = settings_;
+        edit(next);
+        if (Status written = write_locked(next); !written) return written;
+        settings_ = std::move(next);
+        return Status::success();
+      },
+      [] { return Status(fail(kSettingsLockPoisoned)); },
+      [](const std::exception_ptr& error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& thrown) {
+          return Status(fail(thrown.what()));
+        } catch (...) {
+          return Status(fail(kSettingsLockPoisoned));
+        }
+      });
 }
 
 }  // namespace quorvel::settings

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "common/poisonable_lock.h"
 #include "common/result.h"
 #include "platform/api/system.h"
 #include "settings/settings.h"
@@ -57,8 +57,7 @@ class SettingsStore {
 
   platform::System& system_;
   const std::filesystem::path file_;
-  mutable std::mutex mutex_;
-  bool poisoned_ = false;
+  PoisonableLock lock_;
   Settings settings_;
   // The bytes of an invalid file found at load, until they are safely kept aside.
   std::optional<std::string> invalid_original_;

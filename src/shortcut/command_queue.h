@@ -1,16 +1,13 @@
 #pragma once
-// What other threads ask of the shortcut thread. Commands wait in a first-in first-out
-// queue; the poster then wakes the thread with a posted message. The queue's lock is held
-// only to push or pop one command.
+// What other threads ask of the shortcut thread. Commands wait in a LockedQueue of them;
+// the poster then wakes the thread with a posted message.
 
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "badge/badge_presenter.h"
+#include "common/locked_queue.h"
 #include "shortcut/shortcut.h"
 
 namespace quorvel::shortcut {
@@ -28,16 +25,5 @@ struct ShowBadge {
 struct Stop {};
 
 using ShortcutCommand = std::variant<SetShortcut, SetAllowlist, ShowBadge, Stop>;
-
-class CommandQueue {
- public:
-  void push(ShortcutCommand command);
-  // The oldest command, if any.
-  std::optional<ShortcutCommand> pop();
-
- private:
-  std::mutex mutex_;
-  std::deque<ShortcutCommand> commands_;
-};
 
 }  // namespace quorvel::shortcut

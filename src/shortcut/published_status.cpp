@@ -3,33 +3,20 @@
 namespace quorvel::shortcut {
 
 HotkeyStatus PublishedStatus::read() const {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return HotkeyStatus{};
-  try {
-    return status_;
-  } catch (...) {
-    poisoned_ = true;
-    return HotkeyStatus{};
-  }
+  return lock_.run([&] { return status_; }, [] { return HotkeyStatus{}; });
 }
 
 bool PublishedStatus::store(const HotkeyStatus& status) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return false;
-  try {
-    if (status_ == status) return false;
-    status_ = status;
-    return true;
-  } catch (...) {
-    // The copy may have stopped half-way: nothing in it can be trusted any more.
-    poisoned_ = true;
-    return false;
-  }
+  // A copy that stops half-way leaves nothing in the status that can be trusted any more.
+  return lock_.run(
+      [&] {
+        if (status_ == status) return false;
+        status_ = status;
+        return true;
+      },
+      [] { return false; });
 }
 
-bool PublishedStatus::poisoned() const {
-  std::lock_guard lock(mutex_);
-  return poisoned_;
-}
+bool PublishedStatus::poisoned() const { return lock_.poisoned(); }
 
 }  // namespace quorvel::shortcut

@@ -3,8 +3,7 @@
 // writer; commands read copies. A holder that fails while the lock is held poisons it for
 // the rest of the run: readers then get the empty status and the thread stores nothing.
 
-#include <mutex>
-
+#include "common/poisonable_lock.h"
 #include "shortcut/hotkey_status.h"
 
 namespace quorvel::shortcut {
@@ -23,9 +22,8 @@ class PublishedStatus {
   bool poisoned() const;
 
  private:
-  mutable std::mutex mutex_;
+  PoisonableLock lock_;
   HotkeyStatus status_;
-  mutable bool poisoned_ = false;
 };
 
 }  // namespace quorvel::shortcut

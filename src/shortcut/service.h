@@ -86,7 +86,7 @@ class ShortcutService {
 
   ShortcutLinks links_;
   PublishedStatus published_;
-  CommandQueue queue_;
+  LockedQueue<ShortcutCommand> queue_;
   std::uint32_t thread_id_ = 0;
   std::unique_ptr<ShortcutThread> thread_state_;
   std::thread thread_;

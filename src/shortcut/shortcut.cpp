@@ -8,7 +8,11 @@
 namespace quorvel::shortcut {
 namespace {
 
-constexpr std::uint16_t kVkF1 = 0x70;
+using platform::kModAlt;
+using platform::kModControl;
+using platform::kModShift;
+using platform::kVkF1;
+
 constexpr std::uint32_t kHighestFunctionKey = 24;
 
 enum class PieceKind { NotModifier, Modifier, WindowsKey };
@@ -109,8 +113,8 @@ Shortcut default_shortcut() {
 
 std::vector<std::uint16_t> release_keys(const Shortcut& shortcut) {
   std::vector<std::uint16_t> keys;
-  if (shortcut.modifiers & kModShift) keys.push_back(kVkShift);
-  if (shortcut.modifiers & kModAlt) keys.push_back(kVkMenu);
+  if (shortcut.modifiers & kModShift) keys.push_back(platform::kVkShift);
+  if (shortcut.modifiers & kModAlt) keys.push_back(platform::kVkMenu);
   keys.push_back(shortcut.key);
   return keys;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The insert shortcut's text form: parsing, validation messages, the normalised text and
-// the Win32 values (MOD_* bits, virtual-key code) handed to hot-key registration.
-// Pure functions: no state, no system calls.
+// the Win32 values (MOD_* bits, virtual-key code, platform/api/keys.h) handed to hot-key
+// registration. Pure functions: no state, no system calls.
 
 #include <cstdint>
 #include <string>
@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/api/keys.h"
 
 namespace quorvel::shortcut {
-
-// The Win32 MOD_* values, passed to hot-key registration unchanged. Spelled as constants
-// rather than MOD_ALT etc. so this header never collides with <windows.h> macros.
-inline constexpr std::uint32_t kModAlt = 0x1;
-inline constexpr std::uint32_t kModControl = 0x2;
-inline constexpr std::uint32_t kModShift = 0x4;
-
-// Virtual-key codes the insertion engine waits on before it types.
-inline constexpr std::uint16_t kVkShift = 0x10;  // VK_SHIFT
-inline constexpr std::uint16_t kVkMenu = 0x12;   // VK_MENU (Alt)
 
 inline constexpr std::string_view kDefaultShortcutText = "Ctrl+Shift+E";
 
@@ -32,7 +23,7 @@ inline constexpr std::string_view kHoldCtrlOrAltMessage = "Hold Ctrl or Alt with
 
 struct Shortcut {
   std::string text;             // normalised, e.g. "Ctrl+Shift+E"; what is saved and shown
-  std::uint32_t modifiers = 0;  // kModAlt | kModControl | kModShift
+  std::uint32_t modifiers = 0;  // platform::kModAlt | kModControl | kModShift
   std::uint16_t key = 0;        // virtual-key code: 'A'-'Z', '0'-'9' or VK_F1-VK_F24
 
   friend bool operator==(const Shortcut&, const Shortcut&) = default;

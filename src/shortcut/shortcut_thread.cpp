@@ -8,7 +8,7 @@ using platform::kEventObjectFocus;
 using platform::kEventSystemForeground;
 
 ShortcutThread::ShortcutThread(const ShortcutLinks& links, PublishedStatus& published,
-                               CommandQueue& queue, Shortcut shortcut,
+                               LockedQueue<ShortcutCommand>& queue, Shortcut shortcut,
                                std::vector<std::string> program_list)
     : links_(links),
       published_(published),
@@ -62,7 +62,7 @@ void ShortcutThread::on_win_event(std::uint32_t event, platform::WindowHandle wi
 }
 
 bool ShortcutThread::drain_commands() {
-  while (auto command = queue_.pop()) {
+  while (auto command = queue_.try_pop()) {
     Busy busy(busy_);
     const bool keep_going = std::visit(
         [this](auto& c) {

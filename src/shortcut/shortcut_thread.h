@@ -18,7 +18,7 @@ namespace quorvel::shortcut {
 
 class ShortcutThread {
  public:
-  ShortcutThread(const ShortcutLinks& links, PublishedStatus& published, CommandQueue& queue,
+  ShortcutThread(const ShortcutLinks& links, PublishedStatus& published, LockedQueue<ShortcutCommand>& queue,
                  Shortcut shortcut, std::vector<std::string> program_list);
 
   // The thread's body: hands its identifier to `started`, installs the hooks, evaluates
@@ -51,7 +51,7 @@ class ShortcutThread {
 
   const ShortcutLinks& links_;
   PublishedStatus& published_;
-  CommandQueue& queue_;
+  LockedQueue<ShortcutCommand>& queue_;
   Shortcut shortcut_;
   std::vector<std::string> program_list_;
   bool registered_ = false;

@@ -14,25 +14,27 @@ bool updates_configured(const UpdateConfig& config) {
 }
 
 bool PendingUpdate::store(DownloadedRelease update) {
-  std::lock_guard lock(mutex_);
-  if (poisoned_) return false;
-  try {
-    pending_ = std::move(update);
-    return true;
-  } catch (...) {
-    // The copy may have stopped half-way: nothing in it can be trusted any more.
-    pending_.reset();
-    poisoned_ = true;
-    return false;
-  }
+  return lock_.run(
+      [&] {
+        pending_ = std::move(update);
+        return true;
+      },
+      [] { return false; },
+      [&](const std::exception_ptr&) {
+        // The copy may have stopped half-way: nothing in it can be trusted any more.
+        pending_.reset();
+        return false;
+      });
 }
 
 std::optional<DownloadedRelease> PendingUpdate::take() {
-  std::lock_guard lock(mutex_);
-  if (poisoned_ || !pending_) return std::nullopt;
-  std::optional<DownloadedRelease> taken = std::move(pending_);
-  pending_.reset();
-  return taken;
+  return lock_.read(
+      [&] {
+        std::optional<DownloadedRelease> taken = std::move(pending_);
+        pending_.reset();
+        return taken;
+      },
+      [] { return std::optional<DownloadedRelease>(); });
 }
 
 struct Updater::Fetched {

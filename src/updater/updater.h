@@ -27,6 +27,7 @@
 
 #include "bridge/async_runtime.h"
 #include "bridge/events.h"
+#include "common/poisonable_lock.h"
 #include "net/https_client.h"
 #include "platform/api/clock.h"
 #include "platform/api/installation.h"
@@ -90,9 +91,8 @@ class PendingUpdate {
   std::optional<DownloadedRelease> take();
 
  private:
-  std::mutex mutex_;
+  PoisonableLock lock_;
   std::optional<DownloadedRelease> pending_;
-  bool poisoned_ = false;
 };
 
 struct UpdaterLinks {

@@ -24,8 +24,8 @@ MaybeReading read_window_text(platform::Desktop& desktop, platform::WindowHandle
   reading.text = text.value.substr(0, std::min<std::size_t>(n, text.value.size()));
   if (reading.text.size() < kEditSelectionLimit) {
     const std::uint64_t packed = selection.value;
-    reading.selection = Selection{static_cast<std::size_t>(packed & 0xFFFF),
-                                  static_cast<std::size_t>((packed >> 16) & 0xFFFF)};
+    reading.selection = platform::TextSelection{static_cast<std::size_t>(packed & 0xFFFF),
+                                                static_cast<std::size_t>((packed >> 16) & 0xFFFF)};
   }
   return reading;
 }
@@ -33,19 +33,19 @@ MaybeReading read_window_text(platform::Desktop& desktop, platform::WindowHandle
 MaybeReading read_field(platform::Desktop& desktop, const FieldSource* source, std::string_view expected_key) {
   if (source == nullptr || source->key != expected_key || source->element == nullptr) return std::nullopt;
   platform::AutomationElement& element = *source->element;
-  switch (source->via) {
-    case ReadVia::None:
+  switch (source->method) {
+    case ReadMethod::None:
       return std::nullopt;
-    case ReadVia::ValuePattern:
+    case ReadMethod::ValuePattern:
       return read_value(element);
-    case ReadVia::WindowText:
+    case ReadMethod::WindowText:
       if (MaybeReading reading = read_window_text(desktop, source->field_window)) return reading;
       return read_value(element);
-    case ReadVia::TextPattern: {
+    case ReadMethod::TextPattern: {
       std::optional<platform::TextPatternReading> read = element.read_text_pattern();
       if (!read) return read_value(element);
       FieldReading reading{std::move(read->text), std::nullopt};
-      if (read->selection) reading.selection = Selection{read->selection->start, read->selection->end};
+      reading.selection = read->selection;
       return reading;
     }
   }

@@ -23,13 +23,11 @@ inline constexpr std::size_t kEditSelectionLimit = 65535;
 inline constexpr std::uint32_t kReadBackPollMs = 25;
 inline constexpr std::uint64_t kReadBackWindowMs = 600;
 
-enum class ReadVia { None, TextPattern, WindowText, ValuePattern };
-
 // What a read needs of the worker's latest look at the focused field.
 struct FieldSource {
   std::string_view key;                           // the target key it was taken under
   platform::AutomationElement* element = nullptr; // the focused element; null when none
-  ReadVia via = ReadVia::None;
+  ReadMethod method = ReadMethod::None;
   platform::WindowHandle field_window = 0;        // the element's native window
 };
 

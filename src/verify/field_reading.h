@@ -1,27 +1,25 @@
 #pragma once
 // What a read of a text field yields: its whole text and, when the program tells it, the
-// selection or caret.
+// selection or caret; and the ways a field can be read.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
-namespace quorvel::verify {
+#include "platform/api/text_selection.h"
 
-// Positions in UTF-16 code units; start == end for a caret.
-struct Selection {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool operator==(const Selection&) const = default;
-};
+namespace quorvel::verify {
 
 struct FieldReading {
   std::u16string text;                 // line breaks as the program reports them
-  std::optional<Selection> selection;  // absent when unknown
+  std::optional<platform::TextSelection> selection;  // absent when unknown
   bool operator==(const FieldReading&) const = default;
 };
 
 // An unreadable field is an empty optional.
 using MaybeReading = std::optional<FieldReading>;
+
+// How a field is read back after a paste: chosen when the target is classified, used by
+// every read of that target.
+enum class ReadMethod { None, TextPattern, WindowText, ValuePattern };
 
 }  // namespace quorvel::verify

@@ -8,6 +8,7 @@
 #include "app/command_table.h"
 #include "bridge/async_runtime.h"
 #include "bridge/registry.h"
+#include "common/clipboard_text.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_model.h"
@@ -16,28 +17,13 @@
 #include "platform/fake/fake_host.h"
 #include "platform/fake/fake_system.h"
 #include "platform/fake/fake_views.h"
+#include "support/recorded_events.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::app {
 namespace {
 
 using platform::fake::FakeHost;
-
-class RecordedEvents : public bridge::EventSink {
- public:
-  void emit(const std::string& name, Json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({name, std::move(payload)});
-  }
-  std::vector<std::pair<std::string, Json>> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
 
 // One program on a fresh in-memory desktop with its own settings folder.
 class World {
@@ -81,7 +67,7 @@ class World {
   platform::Platform platform;
   platform::fake::FakeSystem* system_ = nullptr;
   platform::fake::FakePanelWindow* panel_ = nullptr;
-  RecordedEvents events;
+  quorvel::testing::RecordedEvents events;
   FakeHost host;
   bridge::AsyncRuntime runtime{1, 4};
   bridge::Registry registry{runtime};
@@ -234,7 +220,7 @@ TEST_F(LifecycleTest, QuittingTakesOurTextOffTheClipboardAndLeavesTheUsers) {
   ASSERT_TRUE(again.start().ok());
   ASSERT_TRUE(again.services->clipboard->copy_text(u"Plan: recheck in two weeks"));
   again.desktop->other_program_sets_clipboard(
-      {{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"the user's own copy")}});
+      {{platform::kCfUnicodeText, clipboard_text::encode(u"the user's own copy")}});
   again.lifecycle->quit();
   EXPECT_EQ(again.desktop->clipboard_text(), std::optional<std::string>("the user's own copy"));
 }

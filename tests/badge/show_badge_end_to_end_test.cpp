@@ -13,16 +13,12 @@
 #include "bridge/registry.h"
 #include "platform/fake/fake_badge_window.h"
 #include "platform/fake/fake_platform.h"
+#include "support/recorded_events.h"
 
 namespace quorvel::badge {
 namespace {
 
 using platform::Rect;
-
-class NoEvents : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 enum class Anchor { Caret, WindowPoint, Nothing };
 
@@ -58,7 +54,7 @@ class ShowBadgeEndToEndTest : public ::testing::TestWithParam<Anchor> {
 
   platform::fake::FakeDesktopPlatform fake;
   platform::fake::FakeBadgeWindow* badge_window = nullptr;
-  NoEvents events;
+  quorvel::testing::RecordedEvents events;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry{runtime};
   std::unique_ptr<app::Services> services;

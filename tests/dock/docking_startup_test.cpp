@@ -12,6 +12,7 @@
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_panel_window.h"
 #include "platform/fake/fake_system.h"
+#include "support/recorded_events.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::dock {
@@ -21,11 +22,6 @@ using platform::Rect;
 using platform::fake::FakeClock;
 using platform::fake::FakeMonitors;
 using platform::fake::FakePanelWindow;
-
-class NoEvents : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 class DockingStartupTest : public ::testing::Test {
  protected:
@@ -65,7 +61,7 @@ class DockingStartupTest : public ::testing::Test {
   platform::Platform platform;
   FakeMonitors* monitors_ = nullptr;
   FakePanelWindow* panel_ = nullptr;
-  NoEvents events;
+  quorvel::testing::RecordedEvents events;
   bridge::AsyncRuntime runtime{1, 4};
   bridge::Registry registry{runtime};
   std::unique_ptr<app::Services> services;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/clipboard_text.h"
 #include "insert/fake_desk.h"
 
 namespace quorvel::insert {
@@ -25,7 +26,7 @@ struct Desk {
   ClipboardService service;
 
   void user_copies(const std::string& text) {
-    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, platform::fake::unicode_bytes(utf8::to_utf16(text))}});
+    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(utf8::to_utf16(text))}});
   }
   // Moves time once the timer thread is parked on its deadline.
   void pass_ms(std::uint64_t ms) {
@@ -50,7 +51,7 @@ TEST(ClipboardServiceTest, PlacedTextCarriesTheHistoryMarkersFirstAndBecomesOurs
       {clipboard.register_format("ExcludeClipboardContentFromMonitorProcessing"), zero},
       {clipboard.register_format("CanIncludeInClipboardHistory"), zero},
       {clipboard.register_format("CanUploadToCloudClipboard"), zero},
-      {platform::kCfUnicodeText, testing_support::unicode_bytes(u"Bella: ear \U0001F436")},
+      {platform::kCfUnicodeText, clipboard_text::encode(u"Bella: ear \U0001F436")},
   };
   std::vector<platform::ClipboardEntry> writes;
   for (const auto& record : desk.fake.desktop->program_clipboard_writes()) writes.push_back({record.format, record.bytes});
@@ -125,7 +126,7 @@ TEST(ClipboardServiceTest, ClearsOnlyWhatIsStillOurs) {
 
 TEST(ClipboardServiceTest, WriteBackHonoursTheSequenceCheck) {
   Desk desk;
-  const ClipboardSnapshot snapshot = {{platform::kCfUnicodeText, testing_support::unicode_bytes(u"saved")},
+  const ClipboardSnapshot snapshot = {{platform::kCfUnicodeText, clipboard_text::encode(u"saved")},
                                       {platform::kCfDibV5, std::string(40, 'b')}};
   const auto placed = desk.service.place_text(u"note");
   ASSERT_TRUE(placed);

@@ -38,6 +38,4 @@ inline bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
-inline std::string unicode_bytes(const std::u16string& text) { return platform::fake::unicode_bytes(text); }
-
 }  // namespace quorvel::testing_support

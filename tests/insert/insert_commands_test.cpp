@@ -10,14 +10,10 @@
 #include "app/command_table.h"
 #include "app/services.h"
 #include "bridge/registry.h"
+#include "support/recorded_events.h"
 
 namespace quorvel::insert {
 namespace {
-
-class NullSink : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 class InsertCommandsTest : public ::testing::Test {
  protected:
@@ -45,7 +41,7 @@ class InsertCommandsTest : public ::testing::Test {
   }
 
   platform::Platform platform;
-  NullSink sink;
+  quorvel::testing::RecordedEvents sink;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry;
   std::unique_ptr<app::Services> services;

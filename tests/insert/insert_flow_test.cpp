@@ -10,6 +10,7 @@
 
 #include "app/command_table.h"
 #include "bridge/registry.h"
+#include "common/clipboard_text.h"
 #include "insert/worker.h"
 #include "insert_scene_fixture.h"
 
@@ -111,7 +112,7 @@ TEST_F(InsertFlowTest, ShortcutBlindPasteIntoARemoteSessionLeavesTheTextFor120Se
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const auto user_content = std::vector<platform::ClipboardEntry>{
-      {platform::kCfUnicodeText, platform::fake::unicode_bytes(u"the user's own text")},
+      {platform::kCfUnicodeText, clipboard_text::encode(u"the user's own text")},
       {fake.platform->clipboard->register_format("HTML Format"), "<b>the user's own text</b>"}};
   clock().advance(120'000);
   for (int i = 0; i < 400 && desk().clipboard_entries() != user_content; ++i) {
@@ -128,7 +129,7 @@ TEST_F(InsertFlowTest, BlindPasteTextReplacedBeforeItsClearingIsLeftAlone) {
   for (int i = 0; i < 200 && clock().waiters() == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  desk().other_program_sets_clipboard({{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"newer copy")}});
+  desk().other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(u"newer copy")}});
   clock().advance(120'000);
   for (int i = 0; i < 200 && clock().waiters() != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -140,7 +141,7 @@ TEST_F(InsertFlowTest, BlindPasteWhoseTextAnotherProgramReplacedReportsClipboard
   desk().bring_to_front(kRemote);
   at(100, [d = &desk()] {
     d->other_program_sets_clipboard(
-        {{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"copied elsewhere")}});
+        {{platform::kCfUnicodeText, clipboard_text::encode(u"copied elsewhere")}});
   });
   const auto outcome = insert("Temp 38.9", "hotkey", "66000:window", false);
   EXPECT_EQ(outcome, (InsertOutcome{InsertStatus::Unverified, false, true}));

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "common/clipboard_text.h"
 #include "insert/worker.h"
 #include "insert_scene_fixture.h"
 
@@ -148,7 +149,7 @@ const GateCase kCases[] = {
        auto* d = &desk;
        static_cast<InsertGatesTest&>(t).at(10, [d] {
          d->other_program_sets_clipboard(
-             {{platform::kCfUnicodeText, platform::fake::unicode_bytes(u"copied elsewhere")}});
+             {{platform::kCfUnicodeText, clipboard_text::encode(u"copied elsewhere")}});
        });
        static_cast<InsertGatesTest&>(t).at(30, [d] {
          d->set_key('E', false);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/services.h"
-#include "bridge/events.h"
 #include "insert/insert_request.h"
 #include "insert/target.h"
 #include "platform/fake/fake_platform.h"
+#include "support/recorded_events.h"
 #include "test_paths.h"
 
 namespace quorvel::insert::testing {
@@ -27,22 +27,6 @@ inline constexpr platform::WindowHandle kRemote = 66000;
 inline constexpr platform::WindowHandle kElevated = 67000;
 inline constexpr const char* kFieldKey = "65800:42.1234.4.5";
 inline constexpr const char* kUserText = "the user's own text";
-
-class RecordingSink : public bridge::EventSink {
- public:
-  void emit(const std::string& name, Json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(name, std::move(payload));
-  }
-  std::vector<std::pair<std::string, Json>> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
 
 class InsertSceneTest : public ::testing::Test {
  protected:
@@ -117,7 +101,7 @@ class InsertSceneTest : public ::testing::Test {
   }
 
   platform::fake::FakeDesktopPlatform fake;
-  RecordingSink sink;
+  quorvel::testing::RecordedEvents sink;
   std::unique_ptr<app::Services> services;
 };
 

@@ -10,22 +10,18 @@
 #include "app/command_table.h"
 #include "app/services.h"
 #include "bridge/registry.h"
+#include "common/clipboard_text.h"
 #include "insert/fake_desk.h"
+#include "support/recorded_events.h"
 
 namespace quorvel::insert {
 namespace {
 
 using platform::ClipboardEntry;
 using testing_support::eventually;
-using testing_support::unicode_bytes;
 
 constexpr platform::WindowHandle kPractice = 65800;
 constexpr const char* kFieldKey = "65800:42.1234.4.5";
-
-class NullSink : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 // The program started on one scene, as start-up starts it, with the page's commands.
 class Session {
@@ -61,12 +57,12 @@ class Session {
   }
 
   std::vector<ClipboardEntry> user_clipboard() {
-    return {{platform::kCfUnicodeText, unicode_bytes(u"the user's own text")},
+    return {{platform::kCfUnicodeText, clipboard_text::encode(u"the user's own text")},
             {fake.platform->clipboard->register_format("HTML Format"), "<b>the user's own text</b>"}};
   }
 
   void user_copies(const char16_t* text) {
-    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(text)}});
+    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(text)}});
   }
 
   // Moves time by two minutes and lets the clearing timer act. Its deadline was fixed when
@@ -77,7 +73,7 @@ class Session {
   }
 
   platform::fake::FakeDesktopPlatform fake;
-  NullSink sink;
+  quorvel::testing::RecordedEvents sink;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry;
   std::unique_ptr<app::Services> services;
@@ -162,7 +158,7 @@ TEST(PasteSceneTest, ATwentyMebibyteEntryIsNotSavedSoItIsGoneAfterwards) {
   auto& fake = s.fake;
   EXPECT_EQ(s.insert("Temp 38.9").dump(), R"({"result":"inserted","copied":false})");
   EXPECT_EQ(fake.desktop->clipboard_entries(),
-            (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, unicode_bytes(u"caption")}}));
+            (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, clipboard_text::encode(u"caption")}}));
 }
 
 TEST(PasteSceneTest, OurOwnEarlierCopyIsNotPutBack) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/clipboard_text.h"
 #include "insert/clipboard_snapshot.h"
 #include "insert/fake_desk.h"
 
@@ -14,7 +15,6 @@ namespace {
 using platform::ClipboardEntry;
 using testing_support::eventually;
 using testing_support::fake_desk;
-using testing_support::unicode_bytes;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -100,7 +100,7 @@ TEST(PasteStepsTest, SnapshotKeepsTheKnownFormatsInOrderWithinSixteenMebibytes) 
     platform::Clipboard& clipboard = *fake.platform->clipboard;
     ClipboardService service(clipboard, *fake.platform->clock);
     const Placement placement = snapshot_and_place(service, u"note");
-    ASSERT_EQ(placement.status, Placement::Status::Placed) << c.what;
+    ASSERT_EQ(placement.status, PlaceResult::Placed) << c.what;
     std::vector<std::pair<platform::ClipboardFormat, std::size_t>> saved, expected;
     for (const auto& entry : placement.snapshot) saved.emplace_back(entry.format, entry.bytes.size());
     for (const auto& [name, size] : c.saved) {
@@ -125,7 +125,7 @@ TEST(PasteStepsTest, OurOwnEarlierTextIsNotSavedSoTheClipboardEndsEmpty) {
   ClipboardService service(*fake.platform->clipboard, *fake.platform->clock);
   ASSERT_TRUE(service.copy_text(u"copied by hand earlier"));
   const Placement placement = snapshot_and_place(service, u"note");
-  ASSERT_EQ(placement.status, Placement::Status::Placed);
+  ASSERT_EQ(placement.status, PlaceResult::Placed);
   EXPECT_TRUE(placement.snapshot.empty());
   restore(service, placement.snapshot, placement.sequence);
   EXPECT_TRUE(fake.desktop->clipboard_entries().empty());
@@ -135,7 +135,7 @@ TEST(PasteStepsTest, PlacingTheTextAsOursMarksItWithTheSequenceAfterPlacing) {
   auto fake = fake_desk(clipboard_scene(R"({"format": "CF_UNICODETEXT", "text": "user"})"));
   ClipboardService service(*fake.platform->clipboard, *fake.platform->clock);
   const Placement placement = snapshot_and_place(service, u"a\r\nb");
-  ASSERT_EQ(placement.status, Placement::Status::Placed);
+  ASSERT_EQ(placement.status, PlaceResult::Placed);
   EXPECT_EQ(placement.sequence, fake.desktop->clipboard_sequence());
   EXPECT_EQ(service.own_mark(), placement.sequence);
   EXPECT_EQ(fake.desktop->clipboard_text(), std::optional<std::string>("a\r\nb"));
@@ -149,7 +149,7 @@ TEST(PasteStepsTest, AClipboardThatCannotBeUsedLeavesTheUsersContentWhole) {
     fake.desktop->other_program_holds_clipboard(true);
     ClipboardService service(*fake.platform->clipboard, *fake.platform->clock);
     const auto before = fake.desktop->clipboard_entries();
-    EXPECT_EQ(snapshot_and_place(service, u"note").status, Placement::Status::CouldNotOpen);
+    EXPECT_EQ(snapshot_and_place(service, u"note").status, PlaceResult::CouldNotOpen);
     EXPECT_EQ(fake.desktop->clipboard_entries(), before);
   }
   {
@@ -161,7 +161,7 @@ TEST(PasteStepsTest, AClipboardThatCannotBeUsedLeavesTheUsersContentWhole) {
     flaky.open_refusals = kOpenAttempts;  // all of placing's attempts; later opens work again
     ClipboardService service(flaky, *fake.platform->clock);
     const auto before = fake.desktop->clipboard_entries();
-    EXPECT_EQ(snapshot_and_place(service, u"note").status, Placement::Status::CouldNotPlace);
+    EXPECT_EQ(snapshot_and_place(service, u"note").status, PlaceResult::CouldNotPlace);
     EXPECT_EQ(fake.desktop->clipboard_entries(), before);
   }
   {
@@ -170,9 +170,9 @@ TEST(PasteStepsTest, AClipboardThatCannotBeUsedLeavesTheUsersContentWhole) {
     FlakyClipboard flaky(*fake.platform->clipboard);
     flaky.unicode_text_refusals = 1;
     ClipboardService service(flaky, *fake.platform->clock);
-    EXPECT_EQ(snapshot_and_place(service, u"note").status, Placement::Status::CouldNotPlace);
+    EXPECT_EQ(snapshot_and_place(service, u"note").status, PlaceResult::CouldNotPlace);
     EXPECT_EQ(fake.desktop->clipboard_entries(),
-              (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, unicode_bytes(u"user")}}));
+              (std::vector<ClipboardEntry>{{platform::kCfUnicodeText, clipboard_text::encode(u"user")}}));
     EXPECT_EQ(service.own_mark(), 0u);
   }
 }
@@ -226,7 +226,7 @@ class FinishTest : public ::testing::Test {
     placement = snapshot_and_place(service, u"note");
   }
   void user_copies(const char16_t* text) {
-    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(text)}});
+    fake.desktop->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(text)}});
   }
   std::optional<std::string> text() { return fake.desktop->clipboard_text(); }
 
@@ -288,7 +288,7 @@ TEST_F(FinishTest, LeaveCopiedReportsFailureWhenTheTextCannotBePlacedAgain) {
 TEST_F(FinishTest, SettleWaitCountsFromThePasteAndSeesLaterChanges) {
   const std::uint64_t paste_at = fake.clock->now_ms();
   fake.clock->schedule(fake.desktop->elapsed_ms() + 300, [d = fake.desktop] {
-    d->other_program_sets_clipboard({{platform::kCfUnicodeText, unicode_bytes(u"newer")}});
+    d->other_program_sets_clipboard({{platform::kCfUnicodeText, clipboard_text::encode(u"newer")}});
   });
   fake.clock->advance(100);  // time already spent since the paste
   EXPECT_TRUE(clipboard_changed_after_settle(service, *fake.platform->clock, paste_at, kUnreadableSettleMs,

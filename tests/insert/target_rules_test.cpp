@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/api/automation.h"
+
 namespace quorvel::insert {
 namespace {
 
@@ -90,7 +92,7 @@ TEST(TargetRules, KeysInTheirThreeFormsAndTheWindowKey) {
 }
 
 TEST(TargetRules, ElementKeyFallsBackWithoutARuntimeIdentifier) {
-  const ElementKeyFallback fallback{131090, kControlTypeEdit, "txtNotes", -12, 340};
+  const ElementKeyFallback fallback{131090, platform::kControlEdit, "txtNotes", -12, 340};
   EXPECT_EQ(element_key(std::nullopt, fallback), "n131090.50004.txtNotes.-12.340");
   EXPECT_EQ(element_key(std::vector<std::int32_t>{}, fallback), "n131090.50004.txtNotes.-12.340");
   EXPECT_EQ(element_key(std::nullopt, ElementKeyFallback{}), "n0.0..0.0");
@@ -98,7 +100,7 @@ TEST(TargetRules, ElementKeyFallsBackWithoutARuntimeIdentifier) {
 
 ElementFacts edit_facts() {
   ElementFacts facts;
-  facts.control_type = kControlTypeEdit;
+  facts.control_type = platform::kControlEdit;
   facts.enabled = true;
   facts.keyboard_focusable = true;
   facts.name = "Subjective";
@@ -116,7 +118,7 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
     TargetClass expected;
     const char* key;
     bool keeps_name;
-    ReadMethod method;
+    verify::ReadMethod method;
     bool multi_line;
   };
   auto with = [](auto change) {
@@ -128,98 +130,98 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
   const char* none = "65800:none";
   const Case cases[] = {
       {"edit with both patterns", edit_facts(), TargetClass::Field, field, true,
-       ReadMethod::TextPattern, true},
+       verify::ReadMethod::TextPattern, true},
       {"document with value only", with([](ElementFacts& f) {
-         f.control_type = kControlTypeDocument;
+         f.control_type = platform::kControlDocument;
          f.has_text_pattern = false;
        }),
-       TargetClass::Field, field, true, ReadMethod::ValuePattern, true},
+       TargetClass::Field, field, true, verify::ReadMethod::ValuePattern, true},
       {"custom type with both patterns",
-       with([](ElementFacts& f) { f.control_type = kControlTypeCustom; }), TargetClass::Field,
-       field, true, ReadMethod::TextPattern, true},
+       with([](ElementFacts& f) { f.control_type = platform::kControlCustom; }), TargetClass::Field,
+       field, true, verify::ReadMethod::TextPattern, true},
       {"classic single-line Edit without patterns", with([](ElementFacts& f) {
-         f.control_type = 50000;  // Button-like type: accepted for its window class alone
+         f.control_type = platform::kControlButton;  // Button-like type: accepted for its window class alone
          f.has_value_pattern = f.has_text_pattern = false;
          f.native_window = 131090;
          f.native_class = "Edit";
          f.native_style = 0x50010080;
        }),
-       TargetClass::Field, field, true, ReadMethod::WindowText, false},
+       TargetClass::Field, field, true, verify::ReadMethod::WindowText, false},
       {"classic multi-line Edit", with([](ElementFacts& f) {
          f.has_text_pattern = false;
          f.native_class = "Edit";
          f.native_style = 0x50010084;
        }),
-       TargetClass::Field, field, true, ReadMethod::WindowText, true},
+       TargetClass::Field, field, true, verify::ReadMethod::WindowText, true},
       {"RichEdit50W single-line reads through its text pattern", with([](ElementFacts& f) {
          f.native_class = "RichEdit50W";
          f.native_style = 0;
        }),
-       TargetClass::Field, field, true, ReadMethod::TextPattern, false},
+       TargetClass::Field, field, true, verify::ReadMethod::TextPattern, false},
       {"WinForms edit without text pattern reads window text", with([](ElementFacts& f) {
          f.has_text_pattern = false;
          f.native_class = "WindowsForms10.EDIT.app.0.1";
          f.native_style = 4;
        }),
-       TargetClass::Field, field, true, ReadMethod::WindowText, true},
+       TargetClass::Field, field, true, verify::ReadMethod::WindowText, true},
       {"element that says it is single-line", with([](ElementFacts& f) { f.multi_line = false; }),
-       TargetClass::Field, field, true, ReadMethod::TextPattern, false},
+       TargetClass::Field, field, true, verify::ReadMethod::TextPattern, false},
       {"an edit window's style outranks what the element says", with([](ElementFacts& f) {
          f.native_class = "Edit";
          f.native_style = 0x50010084;
          f.multi_line = false;
        }),
-       TargetClass::Field, field, true, ReadMethod::TextPattern, true},
+       TargetClass::Field, field, true, verify::ReadMethod::TextPattern, true},
       {"RichEdit without patterns cannot be read", with([](ElementFacts& f) {
          f.has_value_pattern = f.has_text_pattern = false;
          f.native_class = "RICHEDIT20W";
        }),
-       TargetClass::Field, field, true, ReadMethod::None, false},
+       TargetClass::Field, field, true, verify::ReadMethod::None, false},
       {"disabled password box: disabled wins", with([](ElementFacts& f) {
          f.enabled = false;
          f.password = true;
        }),
-       TargetClass::Disabled, field, true, ReadMethod::None, false},
+       TargetClass::Disabled, field, true, verify::ReadMethod::None, false},
       {"password", with([](ElementFacts& f) { f.password = true; }), TargetClass::Password, field,
-       true, ReadMethod::None, false},
+       true, verify::ReadMethod::None, false},
       {"read-only value", with([](ElementFacts& f) { f.value_read_only = true; }),
-       TargetClass::ReadOnly, field, true, ReadMethod::None, false},
+       TargetClass::ReadOnly, field, true, verify::ReadMethod::None, false},
       {"read-only flag without a value pattern is ignored", with([](ElementFacts& f) {
          f.has_value_pattern = false;
          f.value_read_only = true;
        }),
-       TargetClass::Field, field, true, ReadMethod::TextPattern, true},
+       TargetClass::Field, field, true, verify::ReadMethod::TextPattern, true},
       {"button without patterns", with([](ElementFacts& f) {
-         f.control_type = 50000;
+         f.control_type = platform::kControlButton;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
-       TargetClass::NoField, none, false, ReadMethod::None, false},
+       TargetClass::NoField, none, false, verify::ReadMethod::None, false},
       {"focusable pane without patterns", with([](ElementFacts& f) {
-         f.control_type = kControlTypePane;
+         f.control_type = platform::kControlPane;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
-       TargetClass::Opaque, field, true, ReadMethod::None, true},
+       TargetClass::Opaque, field, true, verify::ReadMethod::None, true},
       {"focusable group, custom and window surfaces are opaque too", with([](ElementFacts& f) {
-         f.control_type = kControlTypeGroup;
+         f.control_type = platform::kControlGroup;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
-       TargetClass::Opaque, field, true, ReadMethod::None, true},
+       TargetClass::Opaque, field, true, verify::ReadMethod::None, true},
       {"pane that is not keyboard-focusable", with([](ElementFacts& f) {
-         f.control_type = kControlTypePane;
+         f.control_type = platform::kControlPane;
          f.keyboard_focusable = false;
          f.has_value_pattern = f.has_text_pattern = false;
        }),
-       TargetClass::NoField, none, false, ReadMethod::None, false},
+       TargetClass::NoField, none, false, verify::ReadMethod::None, false},
       {"pane with only a value pattern", with([](ElementFacts& f) {
-         f.control_type = kControlTypePane;
+         f.control_type = platform::kControlPane;
          f.has_text_pattern = false;
        }),
-       TargetClass::NoField, none, false, ReadMethod::None, false},
+       TargetClass::NoField, none, false, verify::ReadMethod::None, false},
       {"custom with only a text pattern", with([](ElementFacts& f) {
-         f.control_type = kControlTypeWindow;
+         f.control_type = platform::kControlWindow;
          f.has_value_pattern = false;
        }),
-       TargetClass::NoField, none, false, ReadMethod::None, false},
+       TargetClass::NoField, none, false, verify::ReadMethod::None, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,7 +230,7 @@ TEST(TargetRules, ClassifiesTheFocusedElement) {
     EXPECT_EQ(out.target.key, c.key);
     EXPECT_EQ(out.target.field_name, c.keeps_name ? c.facts.name : std::nullopt);
     EXPECT_EQ(out.read_method, c.method);
-    EXPECT_EQ(out.target.readable, c.method != ReadMethod::None);
+    EXPECT_EQ(out.target.readable, c.method != verify::ReadMethod::None);
     EXPECT_EQ(out.target.multi_line, c.multi_line);
     EXPECT_FALSE(out.target.remote);
     EXPECT_EQ(out.target.hwnd, 65800);

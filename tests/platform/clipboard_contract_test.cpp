@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/clipboard_text.h"
 #include "platform/api/clipboard.h"
 #include "platform/fake/fake_platform.h"
 #ifdef QUORVEL_HAS_LINUX_DESKTOP
@@ -63,7 +64,7 @@ class ClipboardContractTest : public ::testing::TestWithParam<Desk> {
   std::unique_ptr<Platform> platform_;
 };
 
-const std::string kText = fake::unicode_bytes(u"Temp 38.9 °C\r\nHR 120 \U0001F436");
+const std::string kText = clipboard_text::encode(u"Temp 38.9 °C\r\nHR 120 \U0001F436");
 
 TEST_P(ClipboardContractTest, WhatIsSetBetweenOpenAndCloseIsReadBackAsSet) {
   const ClipboardFormat html = clipboard().register_format("text/html");

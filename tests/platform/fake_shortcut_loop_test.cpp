@@ -10,7 +10,7 @@
 namespace quorvel::platform::fake {
 namespace {
 
-constexpr std::uint32_t kCtrlShift = 0x2 | 0x4;
+constexpr std::uint32_t kCtrlShift = kModControl | kModShift;
 constexpr std::uint16_t kKeyE = 0x45;
 // A focus event on kChainStart makes the hook raise one on kChainNext from the loop's own
 // thread, then note kChainMarker.

@@ -7,6 +7,7 @@
 #ifdef QUORVEL_PRACTICE_EXE
 #include <gtest/gtest.h>
 
+#include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux_desktop_session.h"
@@ -46,13 +47,7 @@ struct OtherClient {
     ASSERT_TRUE(clipboard->empty());
     for (const auto& [target, bytes] : entries) {
       if (target == "text") {
-        const std::u16string units = utf8::to_utf16(bytes);
-        std::string raw((units.size() + 1) * 2, '\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-          raw[2 * i] = static_cast<char>(units[i] & 0xFF);
-          raw[2 * i + 1] = static_cast<char>(units[i] >> 8);
-        }
-        ASSERT_TRUE(clipboard->set_data(platform::kCfUnicodeText, raw));
+        ASSERT_TRUE(clipboard->set_data(platform::kCfUnicodeText, clipboard_text::encode(utf8::to_utf16(bytes))));
       } else {
         ASSERT_TRUE(clipboard->set_data(clipboard->register_format(target), bytes));
       }
@@ -66,15 +61,7 @@ struct OtherClient {
     std::optional<std::string> bytes;
     if (target == "text") {
       bytes = clipboard->get_data(platform::kCfUnicodeText);
-      if (bytes) {
-        std::u16string units;
-        for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) {
-          const char16_t unit = static_cast<unsigned char>((*bytes)[i]) | (static_cast<unsigned char>((*bytes)[i + 1]) << 8);
-          if (unit == 0) break;
-          units.push_back(unit);
-        }
-        bytes = utf8::from_utf16(units);
-      }
+      if (bytes) bytes = utf8::from_utf16(clipboard_text::decode(*bytes));
     } else {
       bytes = clipboard->get_data(clipboard->register_format(target));
     }

@@ -7,6 +7,7 @@
 #include "app/command_table.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_system.h"
+#include "support/recorded_events.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::settings {
@@ -14,11 +15,6 @@ namespace {
 
 using quorvel::testing::read_file;
 using quorvel::testing::TempFolder;
-
-class NullEvents : public bridge::EventSink {
- public:
-  void emit(const std::string&, Json) override {}
-};
 
 // The settings commands as the page reaches them: through the registry, on the fake desktop.
 class SettingsCommandsTest : public ::testing::Test {
@@ -42,7 +38,7 @@ class SettingsCommandsTest : public ::testing::Test {
   }
 
   TempFolder temp;
-  NullEvents events;
+  quorvel::testing::RecordedEvents events;
   platform::Platform platform;
   platform::fake::FakeSystem* system = nullptr;
   bridge::AsyncRuntime runtime;

@@ -11,36 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/events.h"
 #include "platform/fake/fake_badge_window.h"
 #include "platform/fake/fake_monitors.h"
 #include "platform/fake/fake_shortcut_loop.h"
 #include "shortcut/service.h"
 #include "shortcut/manual_clock.h"
+#include "support/recorded_events.h"
 
 namespace quorvel::shortcut::testing {
 
-class RecordingSink : public bridge::EventSink {
- public:
-  void emit(const std::string& name, Json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(name, std::move(payload));
-  }
-  std::vector<Json> payloads(const std::string& name) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Json> found;
-    for (const auto& [event, payload] : events_) {
-      if (event == name) found.push_back(payload);
-    }
-    return found;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
-};
-
-inline constexpr std::uint32_t kCtrlShift = 0x2 | 0x4;
+inline constexpr std::uint32_t kCtrlShift = platform::kModControl | platform::kModShift;
 
 class ShortcutServiceTest : public ::testing::Test {
  protected:
@@ -98,7 +78,7 @@ class ShortcutServiceTest : public ::testing::Test {
   platform::fake::FakeMonitors monitors;
   platform::fake::FakeBadgeWindow badge_window;
   ManualClock clock;
-  RecordingSink events;
+  quorvel::testing::RecordedEvents events;
   std::mutex mutex;
   ForegroundProgram foreground{ForegroundProgram::Kind::Other, std::string("notepad.exe")};
   int foreground_reads = 0;

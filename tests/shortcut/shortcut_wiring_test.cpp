@@ -71,7 +71,7 @@ class ShortcutWiringTest : public ::testing::Test {
   quorvel::testing::TempFolder home;
   platform::fake::FakeDesktopPlatform fake;
   platform::fake::FakeShortcutLoop* loop = nullptr;
-  RecordingSink events;
+  quorvel::testing::RecordedEvents events;
   bridge::AsyncRuntime runtime;
   bridge::Registry registry{runtime};
   std::unique_ptr<app::Services> services;

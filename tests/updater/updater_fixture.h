@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge/events.h"
 #include "net/https_client.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_installation.h"
 #include "platform/fake/fake_system.h"
 #include "support/https_test_server.h"
 #include "support/minisign_tool.h"
+#include "support/recorded_events.h"
 #include "support/temp_folder.h"
 #include "updater/updater.h"
 
@@ -25,22 +25,6 @@ namespace quorvel::updater::testing {
 using quorvel::testing::base64;
 
 // Each event as compact JSON text, "name payload".
-class EventLog : public bridge::EventSink {
- public:
-  void emit(const std::string& name, Json payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back(name + " " + payload.dump());
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-};
-
 inline std::string status_event(const std::string& state, const std::string& version = "") {
   return "update-status {\"state\":\"" + state + "\"" + (version.empty() ? "" : ",\"version\":\"" + version + "\"") +
          "}";
@@ -148,7 +132,7 @@ class UpdaterTest : public ::testing::Test {
   platform::fake::FakeInstallation installation_;
   platform::fake::FakeClock clock_;
   net::HttpsClient https_;
-  EventLog events_;
+  quorvel::testing::RecordedEvents events_;
   std::mutex mutex_;
   int cleanups_ = 0;
   int posted_ = 0;

@@ -47,7 +47,7 @@ TEST_F(UpdaterTest, NotConfiguredOrManagedAnswersAtOnceAndEmitsNothing) {
     EXPECT_EQ(u.check(false), (UpdateStatus{c.state, std::nullopt})) << c.name;
     EXPECT_EQ(u.check(true), (UpdateStatus{c.state, std::nullopt})) << c.name;
   }
-  EXPECT_TRUE(events_.events().empty());
+  EXPECT_TRUE(events_.lines().empty());
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_TRUE(installation_.installed().empty());
 }
@@ -62,7 +62,7 @@ TEST_F(UpdaterTest, NoNewerReleaseChecksAndAnswersNone) {
     expected.push_back(status_event("checking"));
     expected.push_back(status_event("none"));
   }
-  EXPECT_EQ(events_.events(), expected);
+  EXPECT_EQ(events_.lines(), expected);
   // Only the manifest was fetched.
   for (const auto& request : server_.requests()) EXPECT_EQ(request.target, kManifestPath);
 }
@@ -71,7 +71,7 @@ TEST_F(UpdaterTest, ANewerReleaseIsReadyAndRestartToUpdateInstallsIt) {
   publish("1.2.0", kPackage);
   Updater& u = updater();
   EXPECT_EQ(u.check(false), (UpdateStatus{UpdateState::Ready, "1.2.0"}));
-  EXPECT_EQ(events_.events(), (std::vector<std::string>{status_event("checking"),
+  EXPECT_EQ(events_.lines(), (std::vector<std::string>{status_event("checking"),
                                                         status_event("downloading", "1.2.0"),
                                                         status_event("ready", "1.2.0")}));
   EXPECT_TRUE(installation_.installed().empty());
@@ -135,7 +135,7 @@ TEST_F(UpdaterTest, AutomaticOrRequiredUpdatesInstallAtOnceAfterTheCleanup) {
       EXPECT_TRUE(u.restart_to_update());
     }
   }
-  EXPECT_EQ(events_.events().back(), status_event("ready", "1.2.0"));
+  EXPECT_EQ(events_.lines().back(), status_event("ready", "1.2.0"));
 }
 
 TEST_F(UpdaterTest, WithoutAUiThreadTheCleanupRunsBeforeInstallingAnyway) {
@@ -225,9 +225,9 @@ TEST_F(UpdaterTest, EveryFailureEndsInErrorAndInstallsNothing) {
     UpdaterLinks l = links();
     l.download_limits.max_body_bytes = 2000;
     Updater& u = updater(l);
-    const auto before = events_.events().size();
+    const auto before = events_.lines().size();
     EXPECT_EQ(u.check(true), (UpdateStatus{UpdateState::Error, std::nullopt}));
-    const auto all = events_.events();
+    const auto all = events_.lines();
     const std::vector<std::string> emitted(all.begin() + static_cast<long>(before), all.end());
     std::vector<std::string> expected{status_event("checking")};
     if (c.reached_download) expected.push_back(status_event("downloading", "1.2.0"));
@@ -284,7 +284,7 @@ TEST_F(UpdaterTest, TheDailyLoopChecksAtOnceThenADayAfterEachCheck) {
   clock_.advance(kCheckIntervalMs);
   runtime.shutdown();
   EXPECT_EQ(manifest_requests(), 3u);
-  EXPECT_EQ(events_.events(), (std::vector<std::string>{status_event("checking"), status_event("none"),
+  EXPECT_EQ(events_.lines(), (std::vector<std::string>{status_event("checking"), status_event("none"),
                                                         status_event("checking"), status_event("none"),
                                                         status_event("checking"), status_event("none")}));
 }

@@ -13,6 +13,7 @@
 
 #include "common/result.h"
 #include "platform/api/desktop_types.h"
+#include "platform/api/text_selection.h"
 
 namespace quorvel::platform {
 
@@ -28,13 +29,6 @@ inline constexpr std::int32_t kControlPane = 50033;
 // UIA pattern identifiers.
 inline constexpr std::int32_t kValuePatternId = 10002;
 inline constexpr std::int32_t kTextPatternId = 10014;
-
-// A selection or caret (start == end) in UTF-16 units from the start of the text.
-struct TextSelection {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  friend bool operator==(const TextSelection&, const TextSelection&) = default;
-};
 
 // One read through IUIAutomationTextPattern.
 struct TextPatternReading {

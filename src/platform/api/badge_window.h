@@ -39,13 +39,14 @@ struct BadgeLine {
 // What the window paints: a solid fill and white lines, each in the badge font (the face of
 // the desktop's UI, at `font_height` pixels of character height) with its weight, wrapped to
 // the client width minus 2 * padding_x, from y = padding_top down, line_gap between lines.
+// The caller gives every size, already at the monitor's dpi.
 struct BadgeContent {
   std::vector<BadgeLine> lines;
   Rgb fill;
-  std::int32_t font_height = 12;
-  std::int32_t padding_x = 10;
-  std::int32_t padding_top = 6;
-  std::int32_t line_gap = 2;
+  std::int32_t font_height = 0;
+  std::int32_t padding_x = 0;
+  std::int32_t padding_top = 0;
+  std::int32_t line_gap = 0;
   bool operator==(const BadgeContent&) const = default;
 };
 

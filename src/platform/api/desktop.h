@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/api/desktop_types.h"
+#include "platform/api/keys.h"
 
 namespace quorvel::platform {
 
@@ -19,12 +20,6 @@ inline constexpr std::uint32_t kIntegrityLow = 0x1000;
 inline constexpr std::uint32_t kIntegrityMedium = 0x2000;
 inline constexpr std::uint32_t kIntegrityHigh = 0x3000;
 inline constexpr std::uint32_t kIntegritySystem = 0x4000;
-
-// Virtual-key codes the engine itself uses.
-inline constexpr std::uint16_t kVkShift = 0x10;
-inline constexpr std::uint16_t kVkControl = 0x11;
-inline constexpr std::uint16_t kVkMenu = 0x12;
-inline constexpr std::uint16_t kVkV = 0x56;
 
 struct WindowThreadProcess {
   ThreadId thread_id = 0;    // 0 when the window is gone

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/api/geometry.h"
+#include "platform/api/keys.h"
 
 namespace quorvel::platform {
 
@@ -22,9 +23,6 @@ inline constexpr std::uint32_t kWmQuit = 0x0012;
 inline constexpr std::uint32_t kWmHotKey = 0x0312;
 // WM_APP + 1: posted with wParam and lParam 0 when commands are waiting.
 inline constexpr std::uint32_t kWakeUpMessage = 0x8001;
-
-// Hot-key registration flag: holding the keys down gives one press, not a stream.
-inline constexpr std::uint32_t kModNoRepeat = 0x4000;
 
 // WinEvent codes the thread watches.
 inline constexpr std::uint32_t kEventSystemForeground = 0x0003;

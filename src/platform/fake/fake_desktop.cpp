@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ascii.h"
+#include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/api/shortcut_loop.h"
 
@@ -336,7 +337,7 @@ std::optional<std::string> FakeDesktop::clipboard_text() {
   std::lock_guard lock(mutex_);
   for (const auto& entry : clipboard_) {
     if (entry.format != kCfUnicodeText) continue;
-    return utf8::from_utf16(unicode_text_from_bytes(entry.bytes)).value_or("\xEF\xBF\xBD");
+    return utf8::from_utf16(clipboard_text::decode(entry.bytes)).value_or("\xEF\xBF\xBD");
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_paste.h"
@@ -14,9 +15,9 @@ ThreadId thread_of_process(ProcessId process) { return process * 4 + 0x10000; }
 
 bool breaks_ctrl_v(std::uint16_t virtual_key) {
   switch (virtual_key) {
-    case 0x10: case 0xA0: case 0xA1:  // Shift, left, right
-    case 0x12: case 0xA4: case 0xA5:  // Alt, left, right
-    case 0x5B: case 0x5C:             // Windows keys
+    case kVkShift: case kVkLeftShift: case kVkRightShift:
+    case kVkMenu: case kVkLeftMenu: case kVkRightMenu:
+    case kVkLeftWin: case kVkRightWin:
       return true;
     default:
       return false;
@@ -147,7 +148,7 @@ std::uint32_t FakeDesktop::api_send_ctrl_v() {
   std::lock_guard lock(mutex_);
   const std::uint64_t now = clock_->elapsed_ms();
   const std::uint32_t inserted = send_input_inserts_;
-  const std::uint16_t keys[4] = {0x11, 0x56, 0x56, 0x11};
+  const std::uint16_t keys[4] = {kVkControl, kVkV, kVkV, kVkControl};
   for (std::uint32_t i = 0; i < 4; ++i) {
     key_events_.push_back(KeyEventRecord{now, keys[i], i >= 2, i < inserted});
   }
@@ -163,7 +164,7 @@ std::uint32_t FakeDesktop::api_send_ctrl_v() {
   for (const auto& entry : clipboard_) {
     if (entry.format == kCfUnicodeText) unicode = &entry;
   }
-  if (unicode) record.text = unicode_text_from_bytes(unicode->bytes);
+  if (unicode) record.text = clipboard_text::decode(unicode->bytes);
 
   if (!target || !target->window.field || process_locked(foreground_) == self_) {
     record.outcome = PasteRecord::Outcome::NoField;

@@ -149,12 +149,3 @@ struct ForegroundRecord {
 const char* outcome_name(PasteRecord::Outcome outcome);
 
 }  // namespace quorvel::platform::fake
-
-namespace quorvel::platform::fake {
-
-// CF_UNICODETEXT bytes (UTF-16LE) up to the first NUL unit.
-std::u16string unicode_text_from_bytes(const std::string& bytes);
-// UTF-16LE bytes with the terminating NUL, as CF_UNICODETEXT holds them.
-std::string unicode_bytes(std::u16string_view text);
-
-}  // namespace quorvel::platform::fake

@@ -9,7 +9,7 @@ namespace {
 
 // The bits RegisterHotKey tells combinations apart by: MOD_ALT, MOD_CONTROL, MOD_SHIFT,
 // MOD_WIN. MOD_NOREPEAT only changes how a held combination repeats.
-constexpr std::uint32_t kComboModifierBits = 0x000F;
+constexpr std::uint32_t kComboModifierBits = kModAlt | kModControl | kModShift | kModWin;
 
 // A delivery that is never handled (a loop thread stuck in a test) must not hang the whole
 // test run; after this much real time the caller goes on and the test fails on its own.

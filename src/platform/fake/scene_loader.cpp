@@ -1,5 +1,7 @@
 #include "platform/fake/scene_loader.h"
 
+#include "common/clipboard_text.h"
+
 #include <fstream>
 #include <limits>
 #include <map>
@@ -71,7 +73,8 @@ std::uint16_t virtual_key(const Json& json, const std::string& path) {
   } else if (json.is_string()) {
     const std::string name = json.get<std::string>();
     static const std::map<std::string, std::uint16_t> named{
-        {"shift", 0x10}, {"ctrl", 0x11}, {"control", 0x11}, {"alt", 0x12}, {"menu", 0x12}, {"win", 0x5B}};
+        {"shift", kVkShift}, {"ctrl", kVkControl}, {"control", kVkControl},
+        {"alt", kVkMenu},     {"menu", kVkMenu},       {"win", kVkLeftWin}};
     if (auto found = named.find(name); found != named.end()) return found->second;
     if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
       return static_cast<std::uint16_t>(name[0]);
@@ -121,7 +124,7 @@ std::string entry_bytes(const Json& json, ClipboardFormat format, const std::str
   if (has_text + has_hex + has_size + has_u32 != 1) fail_at(path, "give exactly one of \"text\", \"hex\", \"size\", \"uint32\"");
   if (has_text) {
     const std::string text = *string(json, "text", path);
-    if (format == kCfUnicodeText) return unicode_bytes(utf16(text));
+    if (format == kCfUnicodeText) return clipboard_text::encode(utf16(text));
     if (format == kCfText || format == kCfOemText) return text + std::string(1, '\0');
     return text;
   }

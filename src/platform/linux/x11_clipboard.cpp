@@ -11,6 +11,7 @@
 #include <future>
 
 #include "common/ascii.h"
+#include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/linux/x11_connection.h"
 
@@ -28,23 +29,12 @@ constexpr std::size_t kReadLimitBytes = 16u * 1024u * 1024u + 1;
 constexpr ClipboardFormat kFirstRegistered = 0xC000;
 
 std::string utf16le_with_nul(std::string_view utf8_text) {
-  const std::u16string units = utf8::to_utf16(utf8_text);
-  std::string bytes((units.size() + 1) * 2, '\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(units[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
-  }
-  return bytes;
+  return clipboard_text::encode(utf8::to_utf16(utf8_text));
 }
 
 // UTF-16 up to its first NUL, as UTF-8; unpaired surrogates become U+FFFD.
 std::string utf8_of_utf16le(std::string_view bytes) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (unit == 0) break;
-    units.push_back(unit);
-  }
+  std::u16string units = clipboard_text::decode(bytes);
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
     const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;

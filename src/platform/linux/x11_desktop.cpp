@@ -58,7 +58,7 @@ std::vector<unsigned long> keysyms_of_virtual_key(std::uint16_t vk) {
   if (vk == kVkMenu) return {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R};
   if (vk >= 'A' && vk <= 'Z') return {static_cast<unsigned long>(XK_a + (vk - 'A'))};
   if (vk >= '0' && vk <= '9') return {static_cast<unsigned long>(XK_0 + (vk - '0'))};
-  if (vk >= 0x70 && vk <= 0x87) return {static_cast<unsigned long>(XK_F1 + (vk - 0x70))};  // VK_F1..VK_F24
+  if (vk >= kVkF1 && vk <= kVkF24) return {static_cast<unsigned long>(XK_F1 + (vk - kVkF1))};
   return {};
 }
 

@@ -17,11 +17,6 @@ namespace {
 // Internal message: a focus notice from the accessibility thread (wParam: the window).
 constexpr std::uint32_t kFocusNotice = 0x8002;
 
-constexpr std::uint32_t kModAlt = 0x0001;
-constexpr std::uint32_t kModControl = 0x0002;
-constexpr std::uint32_t kModShift = 0x0004;
-constexpr std::uint32_t kModWin = 0x0008;
-
 }  // namespace
 
 ShortcutConnection::~ShortcutConnection() {
