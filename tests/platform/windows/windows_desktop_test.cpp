@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fake/fake_model.h"
+#include "common/clipboard_text.h"
 #include "platform/windows/win_clipboard.h"
 #include "platform/windows/win_desktop.h"
 #include "support/windows/edit_window_thread.h"
@@ -112,7 +112,7 @@ TEST(WindowsDesktop, CtrlVPastesTheClipboardIntoTheFocusedEdit) {
   WindowsClipboard clipboard;
   ASSERT_TRUE(clipboard.open(0));
   ASSERT_TRUE(clipboard.empty());
-  ASSERT_TRUE(clipboard.set_data(kCfUnicodeText, fake::unicode_bytes(u"pasted \u00e9")));
+  ASSERT_TRUE(clipboard.set_data(kCfUnicodeText, clipboard_text::encode(u"pasted \u00e9")));
   ASSERT_TRUE(clipboard.close());
   window.run([&] {
     ::SetForegroundWindow(f.top);
