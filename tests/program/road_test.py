@@ -471,7 +471,7 @@ def main():
             for number in range(1, runs + 1):
                 road.start(number)
                 road.road()
-                road.stop(through_tray=number % 2 == 0)
+                road.stop(through_tray=number % 2 == 1)
                 print(f"road test: run {number} of {runs} passed", flush=True)
         print(f"{runs} passed, 0 failed")
         return 0
