@@ -86,3 +86,29 @@ if(QUORVEL_TESTS)
 #define QUORVEL_SOURCE_TREE \"${CMAKE_SOURCE_DIR}\"
 ")
 endif()
+
+# The Windows program's host (src/platform/windows/host/): the panel window with the page in
+# WebView2, the tray, one program per session, the test seam of test and dev builds. The
+# WebView2 SDK comes from the NuGet restore (scripts/restore-nuget.sh, run by the install
+# script): its header, and the x64 loader that ships beside quorvel.exe.
+file(STRINGS scripts/deps/nuget-windows.txt QUORVEL_WEBVIEW2_LINE REGEX "^Microsoft\\.Web\\.WebView2 ")
+string(REGEX REPLACE "^[^ ]+ ([^ ]+).*" "\\1" QUORVEL_WEBVIEW2_VERSION "${QUORVEL_WEBVIEW2_LINE}")
+set(QUORVEL_WEBVIEW2_DIR ${CMAKE_SOURCE_DIR}/.deps/nuget/microsoft.web.webview2/${QUORVEL_WEBVIEW2_VERSION}/build/native)
+if(NOT EXISTS ${QUORVEL_WEBVIEW2_DIR}/include/WebView2.h)
+  message(FATAL_ERROR "The WebView2 SDK ${QUORVEL_WEBVIEW2_VERSION} is not restored: run scripts/install-deps.sh")
+endif()
+set(QUORVEL_WEBVIEW2_LOADER ${QUORVEL_WEBVIEW2_DIR}/x64/WebView2Loader.dll)
+file(GLOB QUORVEL_WINDOWS_HOST_SOURCES CONFIGURE_DEPENDS src/platform/windows/host/*.cpp)
+if(NOT QUORVEL_BUILD_ENV MATCHES "^(test|dev)$")
+  list(FILTER QUORVEL_WINDOWS_HOST_SOURCES EXCLUDE REGEX ".*/test_seam_pipe\\.cpp$")
+endif()
+add_library(quorvel_windows_host STATIC ${QUORVEL_WINDOWS_HOST_SOURCES})
+target_include_directories(quorvel_windows_host SYSTEM PUBLIC
+  ${CMAKE_SOURCE_DIR}/src/platform/windows/host/webview2_shims ${QUORVEL_WEBVIEW2_DIR}/include)
+target_link_libraries(quorvel_windows_host PUBLIC quorvel_platform_windows comctl32 shlwapi ole32 uuid shell32 user32)
+if(QUORVEL_BUILD_ENV MATCHES "^(test|dev)$")
+  target_compile_definitions(quorvel_windows_host PUBLIC QUORVEL_TEST_SEAM=1)
+endif()
+if(TARGET quorvel_windows_tests)
+  target_link_libraries(quorvel_windows_tests PRIVATE quorvel_windows_host)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is missing: Debian packages listed in
-# scripts/deps/apt-*.txt, then the page's npm packages. Safe to run again and again.
+# scripts/deps/apt-*.txt, the NuGet packages of scripts/deps/nuget-windows.txt, then the
+# page's npm packages. Safe to run again and again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,9 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The WebView2 SDK for the Windows build, from NuGet.
+bash scripts/restore-nuget.sh
 
 # npm ci only when the lock file changed since the last install.
 for project in panel devservice; do
