@@ -112,3 +112,8 @@ endif()
 if(TARGET quorvel_windows_tests)
   target_link_libraries(quorvel_windows_tests PRIVATE quorvel_windows_host)
 endif()
+if(TARGET quorvel_windows_tests)
+  # The host's tests look for the loader beside their executable, as quorvel.exe does.
+  add_custom_command(TARGET quorvel_windows_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:quorvel_windows_tests>)
+endif()

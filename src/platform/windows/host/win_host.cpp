@@ -174,12 +174,10 @@ bool page_through_seam() {
 
 }  // namespace quorvel::platform::windows
 
-namespace quorvel::platform {
+namespace quorvel::platform::windows {
 
-Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int, char**, const HostOptions& options) {
-  using namespace windows;
-  // argv is in the ANSI code page; the command line itself is UTF-16.
-  const std::vector<std::string> arguments = launch_arguments();
+Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_windows_host(const std::vector<std::string>& arguments,
+                                                                          const HostOptions& options) {
   auto lock = claim_instance_lock(kInstanceLockName);
   if (!lock) return fail(lock.error());
   if (std::holds_alternative<AlreadyRunning>(*lock)) {
@@ -213,4 +211,14 @@ Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int, char**, c
   return std::variant<std::unique_ptr<Host>, HandedOver>(std::make_unique<WinHost>(std::move(parts)));
 }
 
+}  // namespace quorvel::platform::windows
+
+namespace quorvel::platform {
+
+Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int, char**, const HostOptions& options) {
+  // argv is in the ANSI code page; the command line itself is UTF-16.
+  return windows::open_windows_host(windows::launch_arguments(), options);
+}
+
 }  // namespace quorvel::platform
+

@@ -81,4 +81,8 @@ class WinHost final : public Host {
   HostHandlers handlers_;
 };
 
+// platform::open_host with the launch's arguments given (without the program's name).
+Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_windows_host(const std::vector<std::string>& arguments,
+                                                                          const HostOptions& options);
+
 }  // namespace quorvel::platform::windows
