@@ -117,3 +117,36 @@ if(TARGET quorvel_windows_tests)
   add_custom_command(TARGET quorvel_windows_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:quorvel_windows_tests>)
 endif()
+
+# quorvel.exe: the program (src/app) in the Windows host, its manifest, icon and page as
+# resources, the WebView2 loader beside it. The program needs the network client and the
+# update signatures on Windows (libsodium's cross build is their sign).
+if(TARGET quorvel_sodium)
+  file(GLOB QUORVEL_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
+  list(FILTER QUORVEL_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+  add_library(quorvel_program STATIC ${QUORVEL_APP_SOURCES})
+  target_link_libraries(quorvel_program PUBLIC quorvel_core quorvel_platform_windows)
+  if(QUORVEL_BUILD_ENV MATCHES "^(test|dev)$")
+    set_source_files_properties(src/app/run_program.cpp PROPERTIES COMPILE_DEFINITIONS QUORVEL_TEST_SEAM=1)
+  endif()
+  include(cmake/panel_page.cmake)
+  enable_language(RC)
+  set(QUORVEL_MANIFEST ${CMAKE_SOURCE_DIR}/src/platform/windows/host/quorvel.manifest)
+  set(QUORVEL_ICO ${CMAKE_BINARY_DIR}/generated/quorvel.ico)
+  set(QUORVEL_ICON_PNGS ${CMAKE_SOURCE_DIR}/icons/16x16.png ${CMAKE_SOURCE_DIR}/icons/32x32.png
+      ${CMAKE_SOURCE_DIR}/icons/48x48.png ${CMAKE_SOURCE_DIR}/icons/256x256.png)
+  add_custom_command(OUTPUT ${QUORVEL_ICO}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py ${QUORVEL_ICO} ${QUORVEL_ICON_PNGS}
+    DEPENDS ${QUORVEL_ICON_PNGS} ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py VERBATIM)
+  configure_file(src/platform/windows/host/quorvel.rc.in ${CMAKE_BINARY_DIR}/generated/quorvel.rc @ONLY)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/quorvel.rc PROPERTIES
+    OBJECT_DEPENDS "${QUORVEL_PAGE_FILES};${QUORVEL_CSP_FILE};${QUORVEL_ICO};${QUORVEL_MANIFEST}")
+  add_executable(quorvel WIN32 src/app/main.cpp ${CMAKE_BINARY_DIR}/generated/quorvel.rc)
+  target_link_libraries(quorvel PRIVATE quorvel_program quorvel_windows_host)
+  add_custom_command(TARGET quorvel POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:quorvel>)
+  if(TARGET quorvel_windows_tests)
+    # The program's tests under Wine start it.
+    add_dependencies(quorvel_windows_tests quorvel)
+  endif()
+endif()
