@@ -17,7 +17,7 @@ INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 UPDATE_E2E_DIR ?= build-update-e2e
 WINDOWS_DIR ?= build-windows
 
-.PHONY: all deps build native panel windows test-windows test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel windows windows-release test-windows test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
 
 all: build
 
@@ -46,9 +46,16 @@ windows: deps
 # Its tests under Wine, in a prefix, wineserver and display of their own.
 test-windows: windows
 	@bash scripts/sign-test-copies.sh $(WINDOWS_DIR)
+	@rm -rf $(WINDOWS_DIR)/installer; if [ -f $(WINDOWS_DIR)/bin/quorvel.exe ]; then bash scripts/windows-installer.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/installer >/dev/null; fi
 	@bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
-	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed bash scripts/wine-tests.sh $(WINDOWS_DIR) \
-	  $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
+	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed \
+	  QUORVEL_WINDOWS_INSTALLER=$$(ls $(abspath $(WINDOWS_DIR))/installer/quorvel-setup-*.exe 2>/dev/null | head -1) \
+	  bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
+
+# The Windows installer of $(WINDOWS_DIR)'s build, signed (QUORVEL_SIGN_CERT / QUORVEL_SIGN_KEY,
+# else a test certificate made for the run), into dist/windows/.
+windows-release: windows
+	@bash scripts/windows-installer.sh $(WINDOWS_DIR) dist/windows
 
 test-panel:
 	@if [ -f panel/package.json ]; then \
