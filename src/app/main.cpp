@@ -1,7 +1,7 @@
 // quorvel: the panel, the tray icon and the insert shortcut, inside the host of the desktop
 // it is built for. A launch that finds the program running hands its arguments over and
-// ends; a start that fails prints "quorvel failed to start: <reason>" on standard error and
-// exits 1 with no window left.
+// ends; a start that fails prints "quorvel failed to start: <reason>" on standard error (and
+// shows it where standard error reaches nobody) and exits 1 with no window left.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,7 +15,9 @@
 namespace {
 
 int start_failure(const std::string& reason) {
-  std::cerr << "quorvel failed to start: " << reason << std::endl;
+  const std::string text = "quorvel failed to start: " + reason;
+  std::cerr << text << std::endl;
+  quorvel::platform::show_start_failure(text);
   return 1;
 }
 

@@ -107,4 +107,9 @@ struct HandedOver {
 Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int argc, char** argv,
                                                                    const HostOptions& options);
 
+// Shows the user `text`, why the program could not start, where standard error reaches
+// nobody (a program started from the desktop or at sign-in); the text is on standard error
+// already. Each desktop's host library defines it.
+void show_start_failure(const std::string& text);
+
 }  // namespace quorvel::platform

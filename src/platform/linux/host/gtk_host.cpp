@@ -213,4 +213,8 @@ Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int argc, char
       std::make_unique<linux_desktop::GtkHost>(app, argc, argv, options));
 }
 
+// A desktop session keeps each program's standard error in its journal; without a display
+// (the usual reason the start failed) no dialog could show it anyway.
+void show_start_failure(const std::string&) {}
+
 }  // namespace quorvel::platform

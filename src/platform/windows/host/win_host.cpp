@@ -220,5 +220,12 @@ Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_host(int, char**, c
   return windows::open_windows_host(windows::launch_arguments(), options);
 }
 
-}  // namespace quorvel::platform
+void show_start_failure(const std::string& text) {
+  // A program started from the desktop, the Start menu or at sign-in has no standard error:
+  // without this the person who started it would see nothing at all.
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error != nullptr && error != INVALID_HANDLE_VALUE && ::GetFileType(error) != FILE_TYPE_UNKNOWN) return;
+  ::MessageBoxW(nullptr, windows::wide(text).c_str(), L"quorvel", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
+}  // namespace quorvel::platform

@@ -32,7 +32,7 @@ std::filesystem::path program() { return own_folder() / "quorvel.exe"; }
 class Started {
  public:
   Started(const std::vector<std::wstring>& arguments, const std::map<std::wstring, std::wstring>& environment,
-          const std::filesystem::path& user_folder) {
+          const std::filesystem::path& user_folder, bool with_standard_error = true) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     ::CreatePipe(&read_end, &write_end, &inherit, 0);
@@ -58,11 +58,13 @@ class Started {
     block += L'\0';
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
+    // Without: as the desktop starts it, with nowhere for standard error to go.
+    startup.dwFlags = with_standard_error ? STARTF_USESTDHANDLES : 0;
     startup.hStdInput = nullptr;
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
-    started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+    started_ = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, with_standard_error,
+                                CREATE_UNICODE_ENVIRONMENT | (with_standard_error ? 0 : DETACHED_PROCESS),
                                 block.data(), nullptr, &startup, &process_) != FALSE;
     ::CloseHandle(write_end);
   }
@@ -175,6 +177,22 @@ TEST_F(QuorvelExe, WithoutTheWebViewRuntimeItSaysWhatToInstallAndEndsWithOne) {
   std::string text = quorvel.error_output();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   EXPECT_EQ(text, std::string("quorvel failed to start: ") + kWebViewRuntimeMissing);
+}
+
+TEST_F(QuorvelExe, StartedFromTheDesktopTheFailureIsShownInAMessageBox) {
+  Started quorvel({}, {}, user_folder_, false);
+  ASSERT_TRUE(quorvel.started());
+  HWND box = nullptr;
+  for (int i = 0; i < 300 && !box; ++i) {
+    box = window_of_process(L"#32770", quorvel.process_id());
+    if (!box) ::Sleep(100);
+  }
+  ASSERT_NE(box, nullptr) << "no message box";
+  wchar_t text[1024] = {};
+  ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  EXPECT_EQ(narrow(text), std::string("quorvel failed to start: ") + kWebViewRuntimeMissing);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(quorvel.wait(30000), std::optional<DWORD>(1));
 }
 
 TEST_F(QuorvelExe, TheRunningProgramTakesLinksAndTrayEntriesUntilQuitFromTheTray) {
