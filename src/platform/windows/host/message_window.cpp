@@ -43,8 +43,8 @@ Result<std::unique_ptr<MessageWindow>> MessageWindow::create(const wchar_t* clas
   if (!window) return fail("cannot create the message window: " + last_error_text());
   queue->window = window;
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue.get()));
-  // A second launch runs at the same integrity level, but the shell may start it lower.
-  ::ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
+  // WM_COPYDATA keeps the system's filter: a process of lower integrity (a sandboxed page's
+  // renderer) cannot hand the program arguments.
   return std::unique_ptr<MessageWindow>(new MessageWindow(std::move(queue)));
 }
 
