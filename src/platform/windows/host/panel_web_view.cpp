@@ -150,6 +150,24 @@ void PanelWebView::on_controller(HRESULT result, ICoreWebView2Controller* contro
           .get(),
       &token);
 
+  view_->add_ProcessFailed(
+      handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+              ICoreWebView2ProcessFailedEventArgs*>(
+          [](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+            args->get_ProcessFailedKind(&kind);
+            trace("the web view's process failed (kind " + std::to_string(static_cast<int>(kind)) + ")");
+            // A page whose renderer went away is blank: load it again. The page keeps its
+            // state in the program, so nothing is lost.
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+              sender->Reload();
+            }
+            return S_OK;
+          })
+          .get(),
+      &token);
+
   fit();
   controller_->put_IsVisible(TRUE);
   if (load_requested_) view_->Navigate(std::wstring(kPageStartUri.begin(), kPageStartUri.end()).c_str());
