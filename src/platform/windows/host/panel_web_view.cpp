@@ -157,8 +157,8 @@ void PanelWebView::on_controller(HRESULT result, ICoreWebView2Controller* contro
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
             args->get_ProcessFailedKind(&kind);
             trace("the web view's process failed (kind " + std::to_string(static_cast<int>(kind)) + ")");
-            // A page whose renderer went away is blank: load it again. The page keeps its
-            // state in the program, so nothing is lost.
+            // A page whose renderer went away is blank: load it again (what it saved lives in
+            // the program).
             if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
                 kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
               sender->Reload();
