@@ -84,6 +84,7 @@ if(QUORVEL_TESTS)
 "#pragma once
 #define QUORVEL_TEST_DATA_DIR \"${CMAKE_SOURCE_DIR}/tests/data\"
 #define QUORVEL_SOURCE_TREE \"${CMAKE_SOURCE_DIR}\"
+#define QUORVEL_PAGE_BUILD_DIR \"${CMAKE_BINARY_DIR}/page\"
 ")
 endif()
 
@@ -109,10 +110,25 @@ target_link_libraries(quorvel_windows_host PUBLIC quorvel_platform_windows comct
 if(QUORVEL_BUILD_ENV MATCHES "^(test|dev)$")
   target_compile_definitions(quorvel_windows_host PUBLIC QUORVEL_TEST_SEAM=1)
 endif()
+# quorvel.exe's resources (quorvel.rc): the manifest (per-monitor dpi aware), the icon,
+# and the page built for this flavour with its content security policy.
+include(cmake/panel_page.cmake)
+enable_language(RC)
+set(QUORVEL_MANIFEST ${CMAKE_SOURCE_DIR}/src/platform/windows/host/quorvel.manifest)
+set(QUORVEL_ICO ${CMAKE_BINARY_DIR}/generated/quorvel.ico)
+set(QUORVEL_ICON_PNGS ${CMAKE_SOURCE_DIR}/icons/16x16.png ${CMAKE_SOURCE_DIR}/icons/32x32.png
+    ${CMAKE_SOURCE_DIR}/icons/48x48.png ${CMAKE_SOURCE_DIR}/icons/256x256.png)
+add_custom_command(OUTPUT ${QUORVEL_ICO}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py ${QUORVEL_ICO} ${QUORVEL_ICON_PNGS}
+  DEPENDS ${QUORVEL_ICON_PNGS} ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py VERBATIM)
+configure_file(src/platform/windows/host/quorvel.rc.in ${CMAKE_BINARY_DIR}/generated/quorvel.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/quorvel.rc PROPERTIES
+  OBJECT_DEPENDS "${QUORVEL_PAGE_FILES};${QUORVEL_CSP_FILE};${QUORVEL_ICO};${QUORVEL_MANIFEST}")
+set(QUORVEL_WINDOWS_RESOURCES ${CMAKE_BINARY_DIR}/generated/quorvel.rc)
 if(TARGET quorvel_windows_tests)
+  # The host's tests read the page from their own resources, as quorvel.exe does.
+  target_sources(quorvel_windows_tests PRIVATE ${QUORVEL_WINDOWS_RESOURCES})
   target_link_libraries(quorvel_windows_tests PRIVATE quorvel_windows_host)
-endif()
-if(TARGET quorvel_windows_tests)
   # The host's tests look for the loader beside their executable, as quorvel.exe does.
   add_custom_command(TARGET quorvel_windows_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:quorvel_windows_tests>)
@@ -129,19 +145,7 @@ if(TARGET quorvel_sodium)
   if(QUORVEL_BUILD_ENV MATCHES "^(test|dev)$")
     set_source_files_properties(src/app/run_program.cpp PROPERTIES COMPILE_DEFINITIONS QUORVEL_TEST_SEAM=1)
   endif()
-  include(cmake/panel_page.cmake)
-  enable_language(RC)
-  set(QUORVEL_MANIFEST ${CMAKE_SOURCE_DIR}/src/platform/windows/host/quorvel.manifest)
-  set(QUORVEL_ICO ${CMAKE_BINARY_DIR}/generated/quorvel.ico)
-  set(QUORVEL_ICON_PNGS ${CMAKE_SOURCE_DIR}/icons/16x16.png ${CMAKE_SOURCE_DIR}/icons/32x32.png
-      ${CMAKE_SOURCE_DIR}/icons/48x48.png ${CMAKE_SOURCE_DIR}/icons/256x256.png)
-  add_custom_command(OUTPUT ${QUORVEL_ICO}
-    COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py ${QUORVEL_ICO} ${QUORVEL_ICON_PNGS}
-    DEPENDS ${QUORVEL_ICON_PNGS} ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.py VERBATIM)
-  configure_file(src/platform/windows/host/quorvel.rc.in ${CMAKE_BINARY_DIR}/generated/quorvel.rc @ONLY)
-  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/quorvel.rc PROPERTIES
-    OBJECT_DEPENDS "${QUORVEL_PAGE_FILES};${QUORVEL_CSP_FILE};${QUORVEL_ICO};${QUORVEL_MANIFEST}")
-  add_executable(quorvel WIN32 src/app/main.cpp ${CMAKE_BINARY_DIR}/generated/quorvel.rc)
+  add_executable(quorvel WIN32 src/app/main.cpp ${QUORVEL_WINDOWS_RESOURCES})
   target_link_libraries(quorvel PRIVATE quorvel_program quorvel_windows_host)
   add_custom_command(TARGET quorvel POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:quorvel>)
