@@ -40,7 +40,10 @@ sign() {  # sign IN OUT
 
 mkdir -p "$work/files" "$out"
 for program in quorvel.exe quorvel-bridge.exe; do
-  [[ -f "$build/bin/$program" ]] && sign "$build/bin/$program" "$work/files/$program"
+  [[ -f "$build/bin/$program" ]] || continue
+  # The debug information stays with the build (it is most of the file).
+  x86_64-w64-mingw32-strip --strip-debug -o "$work/$program" "$build/bin/$program"
+  sign "$work/$program" "$work/files/$program"
 done
 cp "$build/bin/WebView2Loader.dll" "$work/files/"
 
