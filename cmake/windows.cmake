@@ -136,8 +136,8 @@ endif()
 
 # quorvel.exe: the program (src/app) in the Windows host, its manifest, icon and page as
 # resources, the WebView2 loader beside it. The program needs the network client and the
-# update signatures on Windows (libsodium's cross build is their sign).
-if(TARGET quorvel_sodium)
+# update signatures on Windows: it is built where their targets are.
+if(TARGET quorvel_sodium AND TARGET quorvel_net)
   file(GLOB QUORVEL_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
   list(FILTER QUORVEL_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
   add_library(quorvel_program STATIC ${QUORVEL_APP_SOURCES})
