@@ -27,7 +27,8 @@ target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
 file(GLOB QUORVEL_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 add_library(quorvel_platform_windows STATIC ${QUORVEL_WINDOWS_SOURCES})
 target_link_libraries(quorvel_platform_windows PUBLIC quorvel_core
-  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32)
+  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32
+  oleaut32)  # UI Automation's strings and arrays
 
 # The in-memory desktop, its files and vault on the Windows calls.
 file(GLOB QUORVEL_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
