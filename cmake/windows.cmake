@@ -72,6 +72,9 @@ if(QUORVEL_TESTS)
   target_include_directories(quorvel-badge-screenshot PRIVATE tests)
   target_link_libraries(quorvel-badge-screenshot PRIVATE quorvel_platform_windows)
   target_link_options(quorvel-badge-screenshot PRIVATE -municode)
+  # The Win32 practice program the insert rows and the insert benchmark paste into.
+  add_executable(quorvel-practice tests/support/windows/practice_program.cpp)
+  target_link_libraries(quorvel-practice PRIVATE quorvel_json user32 gdi32)
   foreach(target_and_sources quorvel_windows_tests:QUORVEL_WINDOWS_TEST_SOURCES quorvel_tests:QUORVEL_TEST_SOURCES)
     string(REPLACE ":" ";" target_and_sources ${target_and_sources})
     list(GET target_and_sources 0 target)
@@ -81,6 +84,7 @@ if(QUORVEL_TESTS)
     target_link_libraries(${target} PRIVATE quorvel_core quorvel_platform_fake quorvel_platform_windows
       GTest::gtest GTest::gtest_main GTest::gmock)
   endforeach()
+  add_dependencies(quorvel_windows_tests quorvel-practice)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/test_paths.h CONTENT
 "#pragma once
 #define QUORVEL_TEST_DATA_DIR \"${CMAKE_SOURCE_DIR}/tests/data\"
