@@ -7,6 +7,8 @@
 //   set NAME JSON-STRING    -> "ok"              replaces the field's text, caret at the end
 //   get NAME                -> JSON-STRING       the field's text, line breaks as the field keeps them
 //   select NAME START END   -> "ok"              selects UTF-16 units [START, END)
+//   hang MILLISECONDS       -> "ok"              answers, then its window thread stops for that
+//                                                long, as a busy program does
 //   quit                    -> (exits)
 //
 // Any other line answers "error ...". On start it prints "ready" once its window is in front.
@@ -100,6 +102,13 @@ std::string run_command(const std::string& line) {
     ::PostQuitMessage(0);
     return "ok";
   }
+  if (verb == "hang") {
+    int milliseconds = 0;
+    in >> milliseconds;
+    answer("ok");
+    ::Sleep(static_cast<DWORD>(milliseconds));
+    return "";
+  }
   in >> name;
   const auto found = g_fields.find(name);
   if (found == g_fields.end()) return "error unknown field " + name;
@@ -152,7 +161,8 @@ HWND add_field(const char* name, const wchar_t* label, const wchar_t* window_cla
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == kRunCommand) {
     auto* line = reinterpret_cast<std::string*>(lparam);
-    answer(run_command(*line));
+    const std::string reply = run_command(*line);
+    if (!reply.empty()) answer(reply);
     delete line;
     return 0;
   }
