@@ -85,6 +85,11 @@ if(QUORVEL_TESTS)
       GTest::gtest GTest::gtest_main GTest::gmock)
   endforeach()
   add_dependencies(quorvel_windows_tests quorvel-practice)
+  # Our insert against SendInput typing under Wine (make bench-windows; never in make test).
+  add_executable(quorvel_windows_bench EXCLUDE_FROM_ALL bench/windows/windows_insert_bench.cpp)
+  target_include_directories(quorvel_windows_bench PRIVATE tests)
+  target_link_libraries(quorvel_windows_bench PRIVATE quorvel_core quorvel_platform_windows)
+  add_dependencies(quorvel_windows_bench quorvel-practice)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/tests/test_paths.h CONTENT
 "#pragma once
 #define QUORVEL_TEST_DATA_DIR \"${CMAKE_SOURCE_DIR}/tests/data\"
