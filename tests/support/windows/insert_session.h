@@ -43,6 +43,9 @@ class InsertSession {
   bool ready() const { return practice_.ready(); }
   const std::string& problem() const { return practice_.problem(); }
   PracticeProcess& practice() { return practice_; }
+  WindowsDesktop& desktop() { return desktop_; }
+  Clock& clock() { return clock_; }
+  insert::InsertWorker& worker() { return *worker_; }
 
   // What get_target answers now.
   Json target() {
