@@ -47,10 +47,11 @@ class WindowElement final : public AutomationElement {
   std::optional<bool> is_keyboard_focusable() override { return alive() ? std::optional(true) : std::nullopt; }
   std::optional<std::string> name() override {
     if (!alive()) return std::nullopt;
+    // The label just before the field names it; a button names itself.
+    if (class_name() == L"button") return narrow(window_text(window_));
     HWND label = ::GetWindow(window_, GW_HWNDPREV);
-    wchar_t text[256] = {};
-    if (label != nullptr) ::GetWindowTextW(label, text, 256);
-    return narrow(text);
+    if (label == nullptr || class_name_of(label) != L"static") return std::string();
+    return narrow(window_text(label));
   }
   std::optional<std::string> automation_id() override {
     return alive() ? std::optional(std::to_string(::GetDlgCtrlID(window_))) : std::nullopt;
@@ -95,13 +96,19 @@ class WindowElement final : public AutomationElement {
  private:
   bool alive() const { return ::IsWindow(window_) != 0; }
   LONG_PTR style() const { return ::GetWindowLongPtrW(window_, GWL_STYLE); }
-  std::wstring class_name() const {
+  static std::wstring class_name_of(HWND window) {
     wchar_t name[256] = {};
-    ::GetClassNameW(window_, name, 256);
+    ::GetClassNameW(window, name, 256);
     std::wstring lower(name);
     for (wchar_t& unit : lower) unit = static_cast<wchar_t>(std::towlower(unit));
     return lower;
   }
+  static std::wstring window_text(HWND window) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(window, text, 256);
+    return text;
+  }
+  std::wstring class_name() const { return class_name_of(window_); }
   bool is_edit() const {
     const std::wstring name = class_name();
     return name == L"edit" || name.starts_with(L"richedit");
