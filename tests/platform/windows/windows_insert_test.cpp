@@ -114,16 +114,30 @@ TEST_F(WindowsInsertTest, TheUsersClipboardComesBackByteForByte) {
   const ClipboardFormat html = user.register_format("HTML Format");
   const std::string text = clipboard_text::encode(u"Bright, alert & responsive \u2014 38.9 \u00b0C");
   const std::string markup = "Version:0.9\r\n<b>Bright</b>, alert &amp; responsive";
+  // A 2 x 1 picture with its V5 header, as an image program copies it.
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof header;
+  header.bV5Width = 2;
+  header.bV5Height = 1;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_RGB;
+  header.bV5SizeImage = 8;
+  header.bV5CSType = LCS_sRGB;
+  std::string picture(reinterpret_cast<const char*>(&header), sizeof header);
+  picture += std::string("\x10\x20\x30\xff\x40\x50\x60\xff", 8);
   ASSERT_TRUE(user.open(0));
   ASSERT_TRUE(user.empty());
   ASSERT_TRUE(user.set_data(kCfUnicodeText, text));
   ASSERT_TRUE(user.set_data(html, markup));
+  ASSERT_TRUE(user.set_data(kCfDibV5, picture));
   ASSERT_TRUE(user.close());
 
   EXPECT_EQ(s().insert_into("entry", "Subjective", "", "Temp 38.9")["result"], "inserted");
   ASSERT_TRUE(user.open(0));
   EXPECT_EQ(user.get_data(kCfUnicodeText), text);
   EXPECT_EQ(user.get_data(html), markup);
+  EXPECT_TRUE(user.get_data(kCfDibV5) == picture) << "the picture did not come back whole";
   user.close();
 }
 
