@@ -141,5 +141,33 @@ TEST_F(WindowsInsertTest, TheUsersClipboardComesBackByteForByte) {
   user.close();
 }
 
+TEST_F(WindowsInsertTest, OurCopyIsKeptOutOfHistoryAndClearedOnlyWhileItIsOurs) {
+  WindowsClipboard other;
+  auto read = [&](ClipboardFormat format) {
+    if (!other.open(0)) return std::optional<std::string>("<not opened>");
+    auto bytes = other.get_data(format);
+    other.close();
+    return bytes;
+  };
+  ASSERT_TRUE(s().clipboard_service().copy_text(u"Temp 38.9"));
+  EXPECT_EQ(read(kCfUnicodeText), clipboard_text::encode(u"Temp 38.9"));
+  for (const char* marker :
+       {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"}) {
+    EXPECT_EQ(read(other.register_format(marker)), std::string(4, '\0')) << marker;
+  }
+  s().clipboard_service().clear_own_text();
+  EXPECT_FALSE(other.is_format_available(kCfUnicodeText));
+
+  // Another program's copy made after ours is never cleared.
+  ASSERT_TRUE(s().clipboard_service().copy_text(u"Temp 38.9"));
+  const std::string theirs = clipboard_text::encode(u"the user's own copy");
+  ASSERT_TRUE(other.open(0));
+  ASSERT_TRUE(other.empty());
+  ASSERT_TRUE(other.set_data(kCfUnicodeText, theirs));
+  ASSERT_TRUE(other.close());
+  s().clipboard_service().clear_own_text();
+  EXPECT_EQ(read(kCfUnicodeText), theirs);
+}
+
 }  // namespace
 }  // namespace quorvel::platform::windows

@@ -46,6 +46,7 @@ class InsertSession {
   WindowsDesktop& desktop() { return desktop_; }
   Clock& clock() { return clock_; }
   insert::InsertWorker& worker() { return *worker_; }
+  insert::ClipboardService& clipboard_service() { return service_; }
 
   // What get_target answers now.
   Json target() {
