@@ -5,6 +5,7 @@
 #include "platform/windows/win_badge_window.h"
 #include "platform/windows/win_clipboard.h"
 #include "platform/windows/win_desktop.h"
+#include "platform/windows/win_installation.h"
 #include "platform/windows/win_monitors.h"
 #include "platform/windows/win_shortcut_loop.h"
 #include "platform/windows/windows_system.h"
@@ -21,6 +22,7 @@ Result<std::unique_ptr<Platform>> make_windows_platform() {
   platform->desktop = std::make_unique<WindowsDesktop>();
   platform->automation = std::make_unique<WindowsAutomation>();
   platform->clipboard = std::make_unique<WindowsClipboard>();
+  platform->installation = std::make_unique<WindowsInstallation>();
   return platform;
 }
 

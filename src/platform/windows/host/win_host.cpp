@@ -10,6 +10,7 @@
 #include "platform/windows/host/panel_web_view.h"
 #include "platform/windows/host/win_panel_window.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win_installation.h"
 #include "platform/windows/windows_platform.h"
 #include "platform/windows/windows_system.h"
 #ifdef QUORVEL_TEST_SEAM
@@ -178,6 +179,8 @@ namespace quorvel::platform::windows {
 
 Result<std::variant<std::unique_ptr<Host>, HandedOver>> open_windows_host(const std::vector<std::string>& arguments,
                                                                           const HostOptions& options) {
+  // After an update the old program may still be ending: its lock must not take this launch.
+  wait_for_replaced_process();
   auto lock = claim_instance_lock(kInstanceLockName);
   if (!lock) return fail(lock.error());
   if (std::holds_alternative<AlreadyRunning>(*lock)) {
