@@ -15,10 +15,12 @@ find_package(Threads REQUIRED)
 
 file(GLOB QUORVEL_CORE_SOURCES CONFIGURE_DEPENDS
   src/common/*.cpp src/bridge/*.cpp src/settings/*.cpp src/about/*.cpp src/insert/*.cpp
-  src/verify/*.cpp src/shortcut/*.cpp src/badge/*.cpp src/dock/*.cpp)
-# What reaches the network, URLs or update signatures.
+  src/verify/*.cpp src/shortcut/*.cpp src/badge/*.cpp src/dock/*.cpp src/net/*.cpp)
+# What reaches the network or update signatures.
 list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX
-  ".*/(common/url|about/about_commands|about/external_link|about/signature_file|about/signature_status)\\.cpp$")
+  ".*/(about/about_commands|about/signature_file|about/signature_status)\\.cpp$")
+# libcurl's parts: URLs here are read by common/url_reader (platform/windows/win_url.cpp).
+list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX ".*/(common/url|net/curl_https_client|net/https_url_curl)\\.cpp$")
 add_library(quorvel_core STATIC ${QUORVEL_CORE_SOURCES})
 target_include_directories(quorvel_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
@@ -27,7 +29,7 @@ target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads)
 file(GLOB QUORVEL_WINDOWS_SOURCES CONFIGURE_DEPENDS src/platform/windows/*.cpp)
 add_library(quorvel_platform_windows STATIC ${QUORVEL_WINDOWS_SOURCES})
 target_link_libraries(quorvel_platform_windows PUBLIC quorvel_core
-  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32)
+  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32 normaliz)
 
 # The in-memory desktop, its files and vault on the Windows calls.
 file(GLOB QUORVEL_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
@@ -52,7 +54,7 @@ if(QUORVEL_TESTS)
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/platform/(linux_|posix_|side_bar_struts|scene_loader).*")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
-    ".*/tests/(common/url|about/(about_commands|external_link|signature_file|signature_status)|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
+    ".*/tests/(common/url_reader|about/(about_commands|signature_file|signature_status)|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/insert/(insert_bridge|insert_commands|insert_flow|insert_gates|paste_scenes)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
