@@ -1,3 +1,5 @@
+// The libcurl client of the Linux build: one hop per libcurl transfer, redirects walked by
+// net/redirect_walk.h.
 #include "net/https_client.h"
 
 #include <curl/curl.h>
@@ -11,6 +13,7 @@
 #include <system_error>
 
 #include "common/ascii.h"
+#include "net/redirect_walk.h"
 #include "net/request_rules.h"
 
 namespace quorvel::net {
@@ -37,7 +40,7 @@ struct FileCloser {
 };
 
 // What one hop collects while libcurl runs it.
-struct Hop {
+struct Transfer {
   CURL* easy = nullptr;
   const Request* request = nullptr;
   const Progress* progress = nullptr;
@@ -68,13 +71,11 @@ long response_code(CURL* easy) {
   return code;
 }
 
-bool is_success(long status) { return status >= 200 && status < 300; }
-
 // Decides at the first body byte where the body goes: a download's 2xx body to its file,
 // everything else to memory.
-bool choose_sink(Hop& hop) {
+bool choose_sink(Transfer& hop) {
   hop.sink_chosen = true;
-  if (!hop.file_path || !is_success(response_code(hop.easy))) return true;
+  if (!hop.file_path || !is_success_status(response_code(hop.easy))) return true;
   hop.file.reset(std::fopen(hop.file_path->c_str(), "wb"));
   if (!hop.file) {
     hop.write_error = "Could not write " + hop.file_path->string() + ": " + std::strerror(errno);
@@ -84,7 +85,7 @@ bool choose_sink(Hop& hop) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& hop = *static_cast<Hop*>(user);
+  auto& hop = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   if (!hop.sink_chosen && !choose_sink(hop)) return 0;
   if (hop.received + bytes > hop.cap) {
@@ -104,7 +105,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& hop = *static_cast<Hop*>(user);
+  auto& hop = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   std::string_view line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -125,7 +126,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 int on_progress(void* user, curl_off_t down_total, curl_off_t down_now, curl_off_t, curl_off_t up_now) {
-  auto& hop = *static_cast<Hop*>(user);
+  auto& hop = *static_cast<Transfer*>(user);
   if (hop.request->stop.stop_requested()) {
     hop.cancelled = true;
     return 1;
@@ -153,24 +154,6 @@ int on_progress(void* user, curl_off_t down_total, curl_off_t down_now, curl_off
   return 0;
 }
 
-std::string duration_text(long ms) {
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-  return std::to_string(ms) + " ms";
-}
-
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The headers a request must not carry to another origin. "apikey" is how the sign-in
-// backend takes its key.
-bool is_credential_header(std::string_view name) {
-  for (const std::string_view credential : {"Authorization", "Cookie", "Proxy-Authorization", "apikey"}) {
-    if (ascii::equal_ignoring_case(name, credential)) return true;
-  }
-  return false;
-}
-
 class Exchange {
  public:
   Exchange(const ClientOptions& options, const Request& request, const std::filesystem::path* file,
@@ -178,79 +161,24 @@ class Exchange {
       : options_(options), request_(request), file_(file), progress_(progress) {}
 
   Result<Response> run() {
-    Status valid = check_request(request_);
-    if (!valid) return fail(valid.error());
-    auto target = parse_https_url(request_.url, options_.plain_http_to_loopback);
-    if (!target) return fail(target.error());
-
-    std::string method = request_.method;
-    std::string body = request_.body;
-    Headers headers = request_.headers;
-    UrlParts current = *target;
-    const auto start = SteadyClock::now();
-
-    for (int redirects = 0;; ++redirects) {
-      if (request_.stop.stop_requested()) return fail(kCancelledMessage);
-      long remaining_ms = 0;
-      if (request_.limits.total_timeout_ms > 0) {
-        const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
-        remaining_ms = request_.limits.total_timeout_ms - static_cast<long>(spent);
-        if (remaining_ms <= 0) return fail(overall_timeout_text());
-      }
-      auto hop = perform(method, current, headers, body, remaining_ms);
-      if (!hop) return fail(hop.error());
-
-      const long status = hop->status;
-      if (!is_redirect(status) || request_.limits.max_redirects == 0 || hop->url.empty()) {
-        Response response = std::move(hop->response);
-        response.url = current.text;
-        return response;
-      }
-      if (redirects >= request_.limits.max_redirects) {
-        return fail("Too many redirects (more than " + std::to_string(request_.limits.max_redirects) + ")");
-      }
-      auto next = parse_https_url(hop->url, options_.plain_http_to_loopback);
-      if (!next) return fail(next.error() == kHttpsOnlyMessage ? std::string(kInsecureRedirectMessage) : next.error());
-      if (request_.allow_redirect && !request_.allow_redirect(next->text)) return fail(kRedirectRefusedMessage);
-
-      if (status == 303 ? method != "HEAD" : ((status == 301 || status == 302) && method == "POST")) {
-        method = "GET";
-        body.clear();
-        std::erase_if(headers, [](const auto& h) {
-          return ascii::equal_ignoring_case(h.first, "Content-Type") || ascii::equal_ignoring_case(h.first, "Content-Length");
-        });
-      }
-      if (!same_origin(current, *next)) {
-        std::erase_if(headers, [](const auto& h) { return is_credential_header(h.first); });
-      }
-      current = std::move(*next);
-    }
+    return walk_redirects(options_, request_, [this](const Hop& hop) {
+      return perform(hop.method, hop.url, hop.headers, hop.body, hop.remaining_ms);
+    });
   }
 
  private:
-  struct HopResult {
-    long status = 0;
-    std::string url;  // where a redirect points, absolute
-    Response response;
-  };
-
-  std::string overall_timeout_text() const {
-    return "The request took longer than " + duration_text(request_.limits.total_timeout_ms);
-  }
-
   bool trusts_test_ca(const UrlParts& url) const {
     return options_.loopback_test_ca.has_value() && is_loopback_host(url.host);
   }
 
-  Result<HopResult> perform(const std::string& method, const UrlParts& url, const Headers& headers,
+  Result<HopAnswer> perform(const std::string& method, const UrlParts& url, const Headers& headers,
                             const std::string& body, long remaining_ms) {
     init_curl_once();
     Easy easy(curl_easy_init());
     if (!easy) return fail("Could not start an HTTPS request");
     CURL* e = easy.get();
 
-    Hop hop;
+    Transfer hop;
     hop.easy = e;
     hop.request = &request_;
     hop.progress = progress_;
@@ -315,7 +243,7 @@ class Exchange {
 
     const CURLcode code = curl_easy_perform(e);
     const long status = response_code(e);
-    if (code == CURLE_OK && file_ && is_success(status) && !hop.sink_chosen && !choose_sink(hop)) {
+    if (code == CURLE_OK && file_ && is_success_status(status) && !hop.sink_chosen && !choose_sink(hop)) {
       return fail(hop.write_error);
     }
     curl_off_t handshake_done = 0;
@@ -339,17 +267,17 @@ class Exchange {
       return fail(finished.error());
     }
     // A non-2xx download answer leaves no file behind.
-    if (file_ && !is_success(status)) {
+    if (file_ && !is_success_status(status)) {
       std::error_code ignored;
       std::filesystem::remove(*file_, ignored);
     }
 
-    HopResult result;
+    HopAnswer result;
     result.status = status;
-    if (is_redirect(status)) {
+    if (is_redirect_status(status)) {
       char* location = nullptr;
       curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
-      if (location) result.url = location;
+      if (location) result.location = location;
     }
     result.response.status = status;
     result.response.headers = std::move(hop.headers);
@@ -357,7 +285,7 @@ class Exchange {
     return result;
   }
 
-  Status hop_outcome(CURLcode code, const Hop& hop, const UrlParts& url, bool connected,
+  Status hop_outcome(CURLcode code, const Transfer& hop, const UrlParts& url, bool connected,
                      const char* error_text) const {
     if (code == CURLE_OK) return Status::success();
     if (hop.cancelled) return fail(kCancelledMessage);
@@ -373,7 +301,7 @@ class Exchange {
         return fail("Could not connect to " + url.host + " within " +
                     duration_text(request_.limits.connect_timeout_ms));
       }
-      return fail(overall_timeout_text());
+      return fail(overall_timeout_text(request_.limits.total_timeout_ms));
     }
     // Library failures pass on libcurl's own text, which names the cause (TLS, DNS, ...).
     std::string text = error_text[0] ? error_text : curl_easy_strerror(code);
@@ -386,28 +314,28 @@ class Exchange {
   const Progress* progress_;
 };
 
+// libcurl: TLS by OpenSSL against the system's certificate authorities.
+class CurlHttpsClient final : public HttpsClient {
+ public:
+  explicit CurlHttpsClient(ClientOptions options) : options_(std::move(options)) { init_curl_once(); }
+
+  Result<Response> send(const Request& request) const override {
+    return Exchange(options_, request, nullptr, nullptr).run();
+  }
+  Result<Response> download(const Request& request, const std::filesystem::path& file,
+                            const Progress& progress) const override {
+    return Exchange(options_, request, &file, &progress).run();
+  }
+  const ClientOptions& options() const override { return options_; }
+
+ private:
+  ClientOptions options_;
+};
+
 }  // namespace
 
-std::optional<std::string> Response::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii::equal_ignoring_case(key, name)) return value;
-  }
-  return std::nullopt;
-}
-
-std::string body_too_large_message(std::uint64_t limit) {
-  return "The response is larger than the limit of " + std::to_string(limit) + " bytes";
-}
-
-HttpsClient::HttpsClient(ClientOptions options) : options_(std::move(options)) { init_curl_once(); }
-
-Result<Response> HttpsClient::send(const Request& request) const {
-  return Exchange(options_, request, nullptr, nullptr).run();
-}
-
-Result<Response> HttpsClient::download(const Request& request, const std::filesystem::path& file,
-                                       const Progress& progress) const {
-  return Exchange(options_, request, &file, &progress).run();
+std::unique_ptr<HttpsClient> make_https_client(ClientOptions options) {
+  return std::make_unique<CurlHttpsClient>(std::move(options));
 }
 
 }  // namespace quorvel::net
