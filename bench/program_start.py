@@ -2,9 +2,9 @@
 """Cold start of the quorvel program in the headless desktop session, over ten starts: from
 the launch of a new process to the first command its page sends (the program's own
 steady-clock stamp, read through the test seam of a test build) and to the page's first
-contentful paint, beside a bare WebKitGTK host (quorvel_webview_host, built with the
-benchmarks) loading a page of the same size from its own scheme; then the resident memory of
-the program and of each of its web processes once the page has settled.
+contentful paint, each start followed by one of a bare WebKitGTK host (quorvel_webview_host,
+built with the benchmarks) loading a page of the same size from its own scheme; then the
+resident memory of the program and of each of its web processes once the page has settled.
 
     scripts/with-desktop-session.sh python3 bench/program_start.py BUILD_DIR
 """
@@ -86,24 +86,25 @@ def same_size_page(page_dir):
     return folder
 
 
-def bare_host_paints(build_dir):
-    host = os.path.join(build_dir, "bin", "quorvel_webview_host")
-    page = same_size_page(os.path.join(build_dir, "page"))
-    paints = []
-    for i in range(STARTS):
-        launched = time.time() * 1000
-        done = subprocess.run([host, "paint", page], capture_output=True, text=True, timeout=60)
-        if done.returncode != 0:
-            sys.exit(f"bare host start {i + 1}: {done.stderr.strip()}")
-        paints.append(float(done.stdout.strip().splitlines()[-1]) - launched)
-    return paints
+def bare_host_paint(host, page, start):
+    """One start of the bare host: launch to its page's first contentful paint."""
+    launched = time.time() * 1000
+    done = subprocess.run([host, "paint", page], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        sys.exit(f"bare host start {start}: {done.stderr.strip()}")
+    return float(done.stdout.strip().splitlines()[-1]) - launched
 
 
 def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else "build"
     program = os.path.join(build_dir, "bin", "quorvel")
+    host = os.path.join(build_dir, "bin", "quorvel_webview_host")
+    bare_page = same_size_page(os.path.join(build_dir, "page"))
     starts = []
     paints = []
+    bare = []
+    # Each start of ours is followed by one of the bare host, so a change in the machine's
+    # load weighs on both alike.
     for i in range(STARTS):
         home = tempfile.mkdtemp(prefix="quorvel-bench-")
         env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
@@ -123,9 +124,9 @@ def main():
         process.send_signal(signal.SIGTERM)
         if process.wait(15) != 0:
             sys.exit(f"start {i + 1}: the program did not quit cleanly")
+        bare.append(bare_host_paint(host, bare_page, i + 1))
     print(f"cold start to the page's first command over {STARTS} starts: "
           f"p50 {statistics.median(starts):.0f} ms, min {min(starts):.0f} ms, max {max(starts):.0f} ms")
-    bare = bare_host_paints(build_dir)
     ours, theirs = statistics.median(paints), statistics.median(bare)
     print(f"launch to first contentful paint over {STARTS} starts: quorvel p50 {ours:.0f} ms "
           f"(min {min(paints):.0f}, max {max(paints):.0f}); bare WebKitGTK host, same-size page from its "

@@ -1,13 +1,15 @@
-// Builds dist/index.html, dist/panel.css, dist/panel.js and dist/auth-client.js (the
+// Builds dist/index.html (with the start-up frame already in it, so the page paints before
+// its script runs), dist/panel.css, dist/panel.js and dist/auth-client.js (the
 // auth client, which panel.js loads on first use) minified, for the flavour
 // QUORVEL_BUILD_ENV names (see build-config.mjs). Source maps go to build-meta/ so that
 // nothing but the page files is embedded. `--outdir DIR` builds into DIR instead
 // (the native build embeds the page it built for its own flavour).
 import { build } from "esbuild";
-import { copyFile, mkdir, rm, writeFile } from "node:fs/promises";
+import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { buildFlavour, pageConfig } from "../build-config.mjs";
+import { startupFrameMarkup, withStartupFrame } from "./startup-frame.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const outdirFlag = process.argv.indexOf("--outdir");
@@ -64,5 +66,6 @@ for (const file of result.outputFiles) {
   await writeFile(target, file.contents);
 }
 await writeFile(join(meta, "page-metafile.json"), JSON.stringify(result.metafile));
-await copyFile(join(root, "index.html"), join(dist, "index.html"));
+const indexHtml = await readFile(join(root, "index.html"), "utf8");
+await writeFile(join(dist, "index.html"), withStartupFrame(indexHtml, await startupFrameMarkup(root)));
 console.log(`panel: built ${flavour.buildEnv} page into ${dist}`);

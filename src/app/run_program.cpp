@@ -65,19 +65,20 @@ struct Running {
 
 Status set_up(Running& running) {
   platform::Host& host = running.host;
+  // The page loads first and while the program gets ready (its web engine starts in a
+  // process of its own), so its start-up frame paints at once. The host hands its messages
+  // over from the UI loop, which runs after this; should anything below turn the loop, they
+  // wait here for the command table.
+  platform::HostHandlers early;
+  early.on_page_message = [&running](std::string_view text) { running.early_page_messages.emplace_back(text); };
+  host.set_handlers(std::move(early));
+  host.load_page();
   auto platform = host.make_platform();
   if (!platform) return fail(platform.error());
   running.platform = std::move(*platform);
   if (!running.platform->panel_window || !running.platform->panel_window->handle()) {
     return fail("the panel window is missing");
   }
-  // The page loads while the program gets ready, so its start-up frame paints at once. The
-  // host hands its messages over from the UI loop, which runs after this; should anything
-  // below turn the loop, they wait here for the command table.
-  platform::HostHandlers early;
-  early.on_page_message = [&running](std::string_view text) { running.early_page_messages.emplace_back(text); };
-  host.set_handlers(std::move(early));
-  host.load_page();
 
   running.program = std::make_unique<Program>(*running.platform, running.channel);
   Services& services = running.program->services();

@@ -88,6 +88,7 @@ TEST(HostedProgram, ThePageLoadsFirstAndWhatItSendsMeanwhileIsAnsweredInOrder) {
   FakeHost& host = world.host;
   host.while_loading = [&] {
     EXPECT_FALSE(host.has_tray()) << "the page loads before the rest of the start";
+    EXPECT_NE(host.platform, nullptr) << "the page loads before the desktop is built";
     host.handlers().on_page_message(R"({"id":1,"cmd":"app_info","args":{}})");
     host.handlers().on_page_message(R"({"id":2,"cmd":"no_such_command","args":{}})");
   };
@@ -167,15 +168,13 @@ TEST(HostedProgram, AStartThatFailsSaysWhyAndLeavesNothingRunning) {
     const char* name;
     std::function<void(HostedWorld&)> stage;
     std::string error;
-    int pages_loaded;  // into the panel window, once there is one; it never shows
   };
   const Case cases[] = {
-      {"no desktop", [](HostedWorld& w) { w.host.platform.reset(); }, "the fake host has no desktop", 0},
-      {"no panel window", [](HostedWorld& w) { w.host.platform->panel_window.reset(); }, "the panel window is missing",
-       0},
-      {"a missing window", [](HostedWorld& w) { w.panel_->set_missing(true); }, "the panel window is missing", 0},
+      {"no desktop", [](HostedWorld& w) { w.host.platform.reset(); }, "the fake host has no desktop"},
+      {"no panel window", [](HostedWorld& w) { w.host.platform->panel_window.reset(); }, "the panel window is missing"},
+      {"a missing window", [](HostedWorld& w) { w.panel_->set_missing(true); }, "the panel window is missing"},
       {"no tray", [](HostedWorld& w) { w.host.tray_error = "no tray here"; },
-       "the tray icon could not be created: no tray here", 1},
+       "the tray icon could not be created: no tray here"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +186,7 @@ TEST(HostedProgram, AStartThatFailsSaysWhyAndLeavesNothingRunning) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), c.error);
     EXPECT_FALSE(ran) << "the event loop never runs";
-    EXPECT_EQ(world.host.pages_loaded, c.pages_loaded);
+    EXPECT_EQ(world.host.pages_loaded, 1) << "the page loads first, into a window that never shows";
     EXPECT_FALSE(world.host.has_tray());
     EXPECT_FALSE(world.host.seam.has_value());
   }

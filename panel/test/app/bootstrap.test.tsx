@@ -3,7 +3,9 @@ import type { PanelHooks, RunningPanel } from "../../src/app/bootstrap";
 import { startPanel } from "../../src/app/start";
 import type { HostWindow } from "../../src/bridge/select";
 import type { CommandSetup, InMemoryBridge } from "../../src/bridge/test-double";
-import { STARTUP_LINES } from "../../src/screens/StartupScreen";
+import { h } from "preact";
+import { renderToString } from "preact-render-to-string";
+import { STARTUP_LINES, StartupFrame } from "../../src/screens/StartupScreen";
 import { pageStorage } from "../../src/storage/holder";
 import { AUTH_KEY } from "../../src/storage/keys";
 import { baseCommands as panelBaseCommands } from "../support/panel";
@@ -84,6 +86,20 @@ describe("start", () => {
     // Now the frame's own loading screen, at once rather than after its 150 ms pause.
     expect(root().querySelector(".progress-bar")).not.toBeNull();
     expect(logoAndLine()).toEqual(["quorvel", STARTUP_LINES[0]]);
+  });
+
+  it("takes over the start-up frame the document already shows, node for node", async () => {
+    // What the build writes into index.html, so the frame paints before the script runs.
+    const markup = renderToString(h(StartupFrame, null));
+    document.body.innerHTML = `<div id="root">${markup}</div>`;
+    const logo = root().querySelector(".startup .brand");
+    const bar = root().querySelector(".progress-slider");
+    host.__quorvelTestBridge = { commands: { ...baseCommands(), app_info: { answer: () => new Promise(() => undefined) } } };
+    void startPanel(window);
+    expect(root().innerHTML).toBe(markup);
+    // The same nodes: their animations go on rather than start again.
+    expect(root().querySelector(".startup .brand")).toBe(logo);
+    expect(root().querySelector(".progress-slider")).toBe(bar);
   });
 
   it("routes the page's HTTP requests through the native side until stopped", async () => {

@@ -5,7 +5,10 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { h } from "preact";
+import { renderToString } from "preact-render-to-string";
 import { afterAll, describe, expect, it } from "vitest";
+import { StartupFrame } from "../../src/screens/StartupScreen";
 // @ts-expect-error plain JavaScript module shared with the build script
 import { buildFlavour, pageConfig } from "../../build-config.mjs";
 
@@ -79,6 +82,9 @@ describe("bundles", () => {
 
     const files = readdirSync(join(out, "prod", "page")).sort();
     expect(files).toEqual(["auth-client.js", "index.html", "panel.css", "panel.js"]);
+    // The first frame is in the document itself: it paints before the script has run.
+    const indexHtml = readFileSync(join(out, "prod", "page", "index.html"), "utf8");
+    expect(indexHtml).toContain(`<div id="root">${renderToString(h(StartupFrame, null))}</div>`);
     const authClient = readFileSync(join(out, "prod", "page", "auth-client.js"), "utf8");
     expect(authClient).toContain("GoTrueClient");
     expect(prod).not.toContain("GoTrueClient");
