@@ -50,10 +50,7 @@ std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flag
 }  // namespace
 
 Result<std::string> ascii_host(std::string_view host) {
-  if (host.empty() || host.front() == '[') return std::string(host);  // none, or IPv6
-  bool ascii = true;
-  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return ascii::lowered(host);
+  if (auto plain = text::plain_ascii_host(host)) return std::move(*plain);
   // Browsers' mapping: lower case, compatibility forms folded, non-transitional rules.
   char* converted = nullptr;
   const std::string text(host);

@@ -1,5 +1,7 @@
 #include "common/url_text.h"
 
+#include "common/ascii.h"
+
 namespace quorvel::url::text {
 namespace {
 
@@ -64,6 +66,14 @@ std::string_view written_host(std::string_view authority) {
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
   return authority.substr(0, authority.find(':'));
+}
+
+std::optional<std::string> plain_ascii_host(std::string_view host) {
+  if (host.empty() || host.front() == '[') return std::string(host);
+  for (char c : host) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  return ascii::lowered(host);
 }
 
 std::string assemble_href(const Url& url, const std::optional<std::string>& user,

@@ -29,6 +29,10 @@ std::optional<std::string_view> written_authority(std::string_view text);
 // The host inside an authority, without user information and port.
 std::string_view written_host(std::string_view authority);
 
+// The ASCII form of a host that needs no international conversion: none, an IPv6
+// address, or ASCII (lower-cased); nullopt when the host holds other characters.
+std::optional<std::string> plain_ascii_host(std::string_view host);
+
 // url.href from the other fields: credentials only as given, the authority only when the
 // URL has one.
 std::string assemble_href(const Url& url, const std::optional<std::string>& user,

@@ -136,13 +136,6 @@ const TestCa& test_ca() {
   return ca;
 }
 
-std::string ServerRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii::equal_ignoring_case(key, name)) return value;
-  }
-  return "";
-}
-
 std::string response_head(int status, std::size_t content_length,
                           const std::vector<std::pair<std::string, std::string>>& headers) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " Test\r\n";

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.h"
 #include "support/temp_folder.h"
 
 namespace quorvel::testing {
@@ -33,7 +34,13 @@ struct ServerRequest {
   std::string target;  // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string header(std::string_view name) const;  // "" when absent
+  // "" when absent
+  std::string header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+      if (ascii::equal_ignoring_case(key, name)) return value;
+    }
+    return "";
+  }
 };
 
 // One accepted connection: a route writes raw bytes to it.

@@ -5,6 +5,7 @@
 #include "common/ascii.h"
 #include "common/url.h"
 #include "common/url_reader.h"
+#include "common/url_text.h"
 #include "platform/windows/wide_text.h"
 
 namespace quorvel::url {
@@ -19,10 +20,7 @@ bool has_deviation(std::wstring_view host) {
 }  // namespace
 
 Result<std::string> ascii_host(std::string_view host) {
-  if (host.empty() || host.front() == '[') return std::string(host);  // none, or IPv6
-  bool ascii = true;
-  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return ascii::lowered(host);
+  if (auto plain = text::plain_ascii_host(host)) return std::move(*plain);
   const std::wstring wide_host = platform::windows::wide(host);
   if (wide_host.find(L'\uFFFD') != std::wstring::npos) return fail("Bad hostname: the name is not valid UTF-8");
   if (has_deviation(wide_host)) return fail("Bad hostname: the name holds a character this system would change");

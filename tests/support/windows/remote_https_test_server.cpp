@@ -141,13 +141,6 @@ const TestCa& test_ca() {
   return ca;
 }
 
-std::string ServerRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii::equal_ignoring_case(key, name)) return value;
-  }
-  return "";
-}
-
 HttpsTestServer::HttpsTestServer(Transport transport) : transport_(transport) {
   test_ca();
   const Json started = Helper::get().call({{"op", "start"}, {"plain", transport == Transport::PlainHttp}});
