@@ -110,14 +110,14 @@ std::optional<std::string> dotted_ipv4(std::string_view host) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-// Strictly four decimal numbers 0-255, as inside an IPv6 address.
+// Strictly four decimal numbers 0-255 without leading zeros, as inside an IPv6 address.
 std::optional<std::array<std::uint8_t, 4>> plain_ipv4(std::string_view text) {
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t i = 0; i < 4; ++i) {
     const std::size_t dot = text.find('.');
     if ((dot == std::string_view::npos) != (i == 3)) return std::nullopt;
     const std::string_view part = text.substr(0, dot);
-    if (part.empty() || part.size() > 3) return std::nullopt;
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return std::nullopt;
     unsigned value = 0;
     for (char c : part) {
       if (!is_digit(c)) return std::nullopt;

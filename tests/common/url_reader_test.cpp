@@ -55,6 +55,7 @@ TEST(UrlReader, AcceptsNothingTheLinuxParserRefusesAndNormalisesAlike) {
       "https://[1:2:3:4:5:6:7:8]/", "https://[1:2:3:4:5:6:7:8:9]/", "https://[::1/", "https://[::1]x/",
       "https://[fe80::1%25eth0]/", "https://[::g]/", "https://[:::1]/", "https://[1::2::3]/", "https://[]/",
       "https://[::]/", "https://[1:2:3:4:5:6:7::]/", "https://[::1.2.3.4]/", "https://[1:2:3:4:5:6:1.2.3.4]/",
+      "https://[::ffff:127.07.0.01]/",
       // other schemes
       "http://LOCALHOST:8787/x", "http://127.0.0.1:8787/auth/v1/authorize?provider=google", "ftp://example.com:21/f",
       "ws://example.com:80/", "wss://example.com/", "file:///etc/passwd", "FILE:///C:/Windows/System32/calc.exe",
