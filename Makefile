@@ -17,7 +17,7 @@ INSTALL_DIR ?= build-$(INSTALL_FLAVOUR)
 UPDATE_E2E_DIR ?= build-update-e2e
 WINDOWS_DIR ?= build-windows
 
-.PHONY: all deps build native panel windows test-windows test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench fuzz sanitize clean
+.PHONY: all deps build native panel windows test-windows test test-native test-sanitize test-panel test-devservice test-road test-update devservice dev demo install release bench bench-windows fuzz sanitize clean
 
 all: build
 
@@ -119,6 +119,12 @@ bench: deps
 	@if [ -x $(BENCH_DIR)/bin/quorvel_desktop_bench ]; then bash scripts/bench-desktop.sh $(BENCH_DIR); fi
 	@bash scripts/with-desktop-session.sh python3 bench/road_bench.py $(BENCH_DIR)
 	@if [ -f panel/package.json ]; then npm --prefix panel run --silent bench; fi
+	@$(MAKE) --no-print-directory bench-windows
+
+# Under Wine: our insert into the Win32 practice program against SendInput typing.
+bench-windows: windows
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS) --target quorvel_windows_bench
+	@bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_windows_bench.exe
 
 # The headless native side built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (no GTK program) in its own folder: the native tests except

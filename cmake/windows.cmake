@@ -42,7 +42,8 @@ list(REMOVE_ITEM QUORVEL_WINDOWS_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/window
   ${CMAKE_SOURCE_DIR}/src/platform/windows/win_https_url.cpp ${CMAKE_SOURCE_DIR}/src/platform/windows/winhttp_client.cpp)
 add_library(quorvel_platform_windows STATIC ${QUORVEL_WINDOWS_SOURCES})
 target_link_libraries(quorvel_platform_windows PUBLIC quorvel_core
-  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32)
+  bcrypt crypt32 wintrust advapi32 shell32 shcore ole32 user32 gdi32
+  oleaut32)  # UI Automation's strings and arrays
 
 # What the portable core asks of the network on Windows: url::parse (the portable reader
 # with IdnToAscii), parse_https_url and the WinHTTP client (net::make_https_client).
@@ -93,6 +94,9 @@ if(QUORVEL_TESTS)
   target_include_directories(quorvel-badge-screenshot PRIVATE tests)
   target_link_libraries(quorvel-badge-screenshot PRIVATE quorvel_platform_windows)
   target_link_options(quorvel-badge-screenshot PRIVATE -municode)
+  # The Win32 practice program the insert rows and the insert benchmark paste into.
+  add_executable(quorvel-practice tests/support/windows/practice_program.cpp)
+  target_link_libraries(quorvel-practice PRIVATE quorvel_json user32 gdi32)
   foreach(target_and_sources quorvel_windows_tests:QUORVEL_WINDOWS_TEST_SOURCES quorvel_tests:QUORVEL_TEST_SOURCES)
     string(REPLACE ":" ";" target_and_sources ${target_and_sources})
     list(GET target_and_sources 0 target)
@@ -102,6 +106,12 @@ if(QUORVEL_TESTS)
     target_link_libraries(${target} PRIVATE quorvel_core quorvel_platform_fake quorvel_platform_windows
       GTest::gtest GTest::gtest_main GTest::gmock)
   endforeach()
+  add_dependencies(quorvel_windows_tests quorvel-practice)
+  # Our insert against SendInput typing under Wine (make bench-windows; never in make test).
+  add_executable(quorvel_windows_bench EXCLUDE_FROM_ALL bench/windows/windows_insert_bench.cpp)
+  target_include_directories(quorvel_windows_bench PRIVATE tests)
+  target_link_libraries(quorvel_windows_bench PRIVATE quorvel_core quorvel_platform_windows)
+  add_dependencies(quorvel_windows_bench quorvel-practice)
   # The HTTPS client's table runs against the Linux helper quorvel-https-test-server of the
   # native build (QUORVEL_TEST_SERVER_PROGRAM names it).
   target_sources(quorvel_tests PRIVATE tests/support/windows/remote_https_test_server.cpp)

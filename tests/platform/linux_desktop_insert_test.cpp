@@ -11,6 +11,7 @@
 #include "common/utf8.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux_desktop_session.h"
+#include "platform/paste_verdict_rows.h"
 
 // Last: Xlib's macros clash with names above.
 #include <X11/Xlib.h>
@@ -71,30 +72,7 @@ struct OtherClient {
 };
 
 TEST_F(LinuxInsertTest, EachVerdictComesFromARealField) {
-  struct Row {
-    const char* field;
-    const char* field_name;
-    const char* before;
-    const char* text;
-    const char* result;
-    const char* after;
-  };
-  const Row rows[] = {
-      {"entry", "Subjective", "", "Temp 38.9", "inserted", "Temp 38.9"},
-      {"entry", "Subjective", "Seen today. ", "Bright, alert", "inserted", "Seen today. Bright, alert"},
-      // Multi-line fields get CR LF line breaks; GTK's text view keeps them as LF, which still
-      // reads back as the text we sent.
-      {"notes", "Clinical notes", "S: ", "Line one\nLine two", "inserted", "S: Line one\nLine two"},
-      {"notes", "Clinical notes", "", "A\rB\r\nC", "inserted", "A\nB\nC"},
-      // An entry says it is single-line: its line breaks become spaces before the paste.
-      {"entry", "Subjective", "", "Line one\nLine two\n\nLine three\n", "inserted", "Line one Line two Line three"},
-      {"limited", "Weight", "", "12.5 kg, weighed twice", "partial", "12.5 kg, w"},
-      {"ignoring", "Reference", "R-7", "pasted", "rejected", "R-7"},
-      {"rewriting", "Code", "", "abc-12", "foreign", "ABC-12"},
-      {"readonly", "Record number", "R-1042", "overwrite", "no-field", "R-1042"},
-      {"password", "Password", "", "secret", "no-field", ""},
-  };
-  for (const Row& row : rows) {
+  for (const PasteVerdictRow& row : kPasteVerdictRows) {
     SCOPED_TRACE(row.field + std::string(" <- ") + row.text);
     const Json answer = insert_into(row.field, row.field_name, row.before, row.text);
     ASSERT_TRUE(answer.contains("ok")) << answer.dump();
