@@ -1,9 +1,8 @@
 # The Windows native side, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake) and
-# run under Wine here. What it holds: the portable logic that needs no network or update
-# signatures (libcurl, libidn2 and libsodium have no Windows build on this machine; the
-# Windows program's issue brings WinHTTP and its signature check), the Win32 desktop under
-# src/platform/windows/, the fake desktop (its files and vault on the Windows calls) and
-# the tests of all three.
+# run under Wine here. What it holds: the portable logic (URLs read by common/url_reader,
+# the HTTPS client on WinHTTP, update signatures with libsodium cross-built from Debian's
+# source), the Win32 desktop under src/platform/windows/, the fake desktop (its files and
+# vault on the Windows calls) and the tests of all three.
 
 # nlohmann-json is header-only: Debian's headers, seen alone (never the rest of /usr/include).
 set(QUORVEL_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps/include)
@@ -68,8 +67,8 @@ if(QUORVEL_TESTS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   file(GLOB_RECURSE QUORVEL_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
-  # Tests of what this build leaves out (network, updates, the program's services, the
-  # POSIX and X11 code) and of programs started as POSIX child processes.
+  # Tests of what this build leaves out (the program's services, the POSIX and X11 code)
+  # and of programs started as POSIX child processes.
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/(program|support|tools|app)/.*")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
