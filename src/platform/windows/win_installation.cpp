@@ -176,7 +176,7 @@ Status WindowsInstallation::install(const fs::path& package, std::string_view ve
 
 void WindowsInstallation::restart(bool install_failed) {
   HANDLE own = nullptr;
-  if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &own, SYNCHRONIZE,
+  if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &own, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
                          TRUE, 0)) {
     trace("restart failed: " + last_error_text());
     return;

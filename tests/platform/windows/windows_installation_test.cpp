@@ -170,7 +170,7 @@ TEST(WindowsInstallation, ARestartedProgramWaitsForTheOneItReplaces) {
     ::TerminateProcess(process, 0);
   });
   HANDLE waited = nullptr;
-  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), child.hProcess, ::GetCurrentProcess(), &waited, SYNCHRONIZE, FALSE, 0));
+  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), child.hProcess, ::GetCurrentProcess(), &waited, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0));
   ::SetEnvironmentVariableW(kPreviousProcessVariable, std::to_wstring(reinterpret_cast<std::uintptr_t>(waited)).c_str());
   wait_for_replaced_process();
   DWORD code = 0;
