@@ -50,16 +50,25 @@ test-windows: windows
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvel-https-test-server
 	@bash scripts/sign-test-copies.sh $(WINDOWS_DIR)
 	@rm -rf $(WINDOWS_DIR)/installer; if [ -f $(WINDOWS_DIR)/bin/quorvel.exe ]; then bash scripts/windows-installer.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/installer >/dev/null; fi
-	@QUORVEL_TEST_SERVER_PROGRAM=$(abspath $(BUILD_DIR))/bin/quorvel-https-test-server \
-	  bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
-	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed \
-	  QUORVEL_WINDOWS_INSTALLER=$$(ls $(abspath $(WINDOWS_DIR))/installer/quorvel-setup-*.exe 2>/dev/null | head -1) \
-	  bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
+	@export QUORVEL_WINDOWS_INSTALLER=$$(ls $(abspath $(WINDOWS_DIR))/installer/quorvel-setup-*.exe 2>/dev/null | head -1); \
+	  QUORVEL_TEST_SERVER_PROGRAM=$(abspath $(BUILD_DIR))/bin/quorvel-https-test-server \
+	    bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1 && \
+	  QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed \
+	    bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1
 
-# The Windows installer of $(WINDOWS_DIR)'s build, signed (QUORVEL_SIGN_CERT / QUORVEL_SIGN_KEY,
-# else a test certificate made for the run), into dist/windows/.
-windows-release: windows
-	@bash scripts/windows-installer.sh $(WINDOWS_DIR) dist/windows
+# A Windows release: the installer signed (QUORVEL_SIGN_CERT / QUORVEL_SIGN_KEY, else a test
+# certificate made for the run), its minisign signature and the update manifest's
+# windows-x86_64 entry, into dist/windows/:
+#   make windows-release VERSION=1.2.0 KEY=minisign.key PUBKEY=minisign.pub BASE_URL=https://host/releases \
+#     MANIFEST_URL=https://host/windows/latest.json
+# (scripts/windows-release.sh lists the optional settings.) Without KEY: the signed installer
+# of $(WINDOWS_DIR)'s build only, with no update entry.
+windows-release:
+	@if [ -n "$(KEY)" ]; then \
+	  MANIFEST_URL="$(MANIFEST_URL)" bash scripts/windows-release.sh "$(VERSION)" "$(KEY)" "$(PUBKEY)" "$(BASE_URL)" dist/windows; \
+	else \
+	  $(MAKE) --no-print-directory windows && bash scripts/windows-installer.sh $(WINDOWS_DIR) dist/windows; \
+	fi
 
 test-panel:
 	@if [ -f panel/package.json ]; then \

@@ -4,7 +4,7 @@
 // port to the file named by its argument, and then takes one JSON request per line:
 //   {"op":"ca"}                                  -> {"ca":PEM path,"stranger":PEM path}
 //   {"op":"start","plain":bool}                  -> {"id":N,"port":P}
-//   {"op":"answer","id","path","status","body","headers":[[name,value],...]}
+//   {"op":"answer","id","path","status","body" or "bytes" (byte values),"headers":[[name,value],...]}
 //   {"op":"redirect","id","path","status","location"}
 //   {"op":"truncated","id","path","announced","sent"}   {"op":"stall","id","path"}
 //   {"op":"unannounced","id","path","chunks","size"}     {"op":"trickle","id","path","bytes","interval_ms"}
@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -74,7 +75,13 @@ Json handle(std::map<int, std::unique_ptr<HttpsTestServer>>& servers, int& next_
   if (found == servers.end()) throw std::runtime_error("no such server");
   HttpsTestServer& server = *found->second;
   if (op == "answer") {
-    server.answer(call.at("path"), call.at("status"), call.at("body"),
+    std::string body;
+    if (call.contains("bytes")) {
+      for (const auto byte : call.at("bytes").get<std::vector<std::uint8_t>>()) body.push_back(static_cast<char>(byte));
+    } else {
+      body = call.at("body").get<std::string>();
+    }
+    server.answer(call.at("path"), call.at("status"), body,
                   call.at("headers").get<std::vector<std::pair<std::string, std::string>>>());
   } else if (op == "redirect") {
     server.redirect(call.at("path"), call.at("status"), call.at("location"));

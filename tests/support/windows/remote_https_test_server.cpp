@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -157,8 +158,9 @@ std::string HttpsTestServer::url(std::string_view path) const {
 
 void HttpsTestServer::answer(const std::string& path, int status, std::string body,
                              std::vector<std::pair<std::string, std::string>> headers) {
-  Helper::get().call(
-      {{"op", "answer"}, {"id", id_}, {"path", path}, {"status", status}, {"body", body}, {"headers", headers}});
+  // As byte values: a JSON string carries only UTF-8, and a release is binary.
+  Helper::get().call({{"op", "answer"}, {"id", id_}, {"path", path}, {"status", status},
+                      {"bytes", std::vector<std::uint8_t>(body.begin(), body.end())}, {"headers", headers}});
 }
 
 void HttpsTestServer::redirect(const std::string& path, int status, const std::string& location) {
