@@ -29,9 +29,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The WebView2 SDK for the Windows build, from NuGet.
-bash scripts/restore-nuget.sh
-
 # The Windows build cross-compiles libsodium from Debian's source package
 # (scripts/windows-libsodium.sh), so apt needs Debian's source lists beside the binary ones.
 if ! apt-cache showsrc libsodium 2>/dev/null | grep -q '^Version:'; then
@@ -46,6 +43,9 @@ if ! apt-cache showsrc libsodium 2>/dev/null | grep -q '^Version:'; then
   echo "Adding Debian's source package lists"
   "${as_root[@]}" apt-get update -qq
 fi
+
+# The WebView2 SDK for the Windows build, from NuGet.
+bash scripts/restore-nuget.sh
 
 # npm ci only when the lock file changed since the last install.
 for project in panel devservice; do
