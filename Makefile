@@ -44,10 +44,14 @@ windows: deps
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # Its tests under Wine, in a prefix, wineserver and display of their own.
+# The HTTPS client's table there is served by the native build's quorvel-https-test-server.
 test-windows: windows
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_ENV=$(FLAVOUR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvel-https-test-server
 	@bash scripts/sign-test-copies.sh $(WINDOWS_DIR)
 	@rm -rf $(WINDOWS_DIR)/installer; if [ -f $(WINDOWS_DIR)/bin/quorvel.exe ]; then bash scripts/windows-installer.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/installer >/dev/null; fi
-	@bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
+	@QUORVEL_TEST_SERVER_PROGRAM=$(abspath $(BUILD_DIR))/bin/quorvel-https-test-server \
+	  bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_tests.exe --gtest_brief=1
 	@QUORVEL_SIGNED_COPIES=$(abspath $(WINDOWS_DIR))/signed \
 	  QUORVEL_WINDOWS_INSTALLER=$$(ls $(abspath $(WINDOWS_DIR))/installer/quorvel-setup-*.exe 2>/dev/null | head -1) \
 	  bash scripts/wine-tests.sh $(WINDOWS_DIR) $(WINDOWS_DIR)/bin/quorvel_windows_tests.exe --gtest_brief=1

@@ -29,6 +29,21 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The Windows build cross-compiles libsodium from Debian's source package
+# (scripts/windows-libsodium.sh), so apt needs Debian's source lists beside the binary ones.
+if ! apt-cache showsrc libsodium 2>/dev/null | grep -q '^Version:'; then
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.sources >/dev/null
+  elif [[ -f /etc/apt/sources.list ]]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${as_root[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.list >/dev/null
+  fi
+  echo "Adding Debian's source package lists"
+  "${as_root[@]}" apt-get update -qq
+fi
+
 # The WebView2 SDK for the Windows build, from NuGet.
 bash scripts/restore-nuget.sh
 

@@ -4,13 +4,14 @@
 # wineserver and its own Xvfb display, every Wine process under a time-out, the server
 # ended afterwards.
 #   scripts/wine-tests.sh BUILD_DIR PROGRAM.exe [ARGUMENTS...]
+# QUORVEL_WINEDEBUG, when set, is WINEDEBUG for the run (Wine's own traces; silent otherwise).
 set -euo pipefail
 build=$(cd "$1" && pwd); shift
 program=$1; shift
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEARCH=win64
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=${QUORVEL_WINEDEBUG:--all} WINEARCH=win64
 # No Mono or Gecko installer prompts on a fresh prefix; no menu entries on the host.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 

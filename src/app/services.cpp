@@ -73,7 +73,7 @@ std::unique_ptr<Services> start_services(platform::Platform& platform, bridge::E
     services->settings->load();
     services->session_vault = std::make_unique<settings::SessionVault>(
         *platform.system, settings::SessionVault::default_path(*platform.system));
-    services->https = std::make_unique<net::HttpsClient>(net::client_options_for_build(*platform.system));
+    services->https = net::make_https_client(net::client_options_for_build(*platform.system));
   }
   if (platform.clipboard && platform.clock) {
     services->clipboard = std::make_unique<insert::ClipboardService>(*platform.clipboard, *platform.clock);

@@ -6,8 +6,17 @@
 #include <memory>
 
 #include "common/ascii.h"
+#include "common/url_text.h"
 
 namespace quorvel::url {
+using text::Component;
+using text::assemble_href;
+using text::is_special;
+using text::percent_encode;
+using text::strip_like_a_browser;
+using text::written_authority;
+using text::written_host;
+
 namespace {
 
 struct UrlHandleDeleter {
@@ -24,17 +33,6 @@ using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 // below, as the URL standard does it ("%20" in a query too, never "+").
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
 
-std::string strip_like_a_browser(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  }
-  return out;
-}
-
 // A part of the URL, nullopt when it is absent; `failure` set for any other error.
 std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flags,
                                     std::optional<std::string>& failure) {
@@ -49,69 +47,10 @@ std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flag
   return std::nullopt;
 }
 
-enum class Component { Host, Path, Query, Fragment };
-
-// The characters the URL standard percent-encodes in each component besides controls,
-// spaces and non-ASCII bytes.
-bool must_encode(Component component, char c) {
-  switch (component) {
-    case Component::Host: return false;
-    case Component::Path:
-      return c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
-    case Component::Query: return c == '"' || c == '<' || c == '>' || c == '\'';
-    case Component::Fragment: return c == '"' || c == '<' || c == '>' || c == '`';
-  }
-  return false;
-}
-
-std::string percent_encode(std::string_view text, Component component) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte >= 0x7F || must_encode(component, c)) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// The URL standard's special schemes; every other scheme has an opaque host.
-bool is_special(std::string_view scheme) {
-  for (const std::string_view special : {"ftp", "file", "http", "https", "ws", "wss"}) {
-    if (scheme == special) return true;
-  }
-  return false;
-}
-
-// What stands between "scheme://" and the path in `text` (already stripped), or nullopt
-// when the URL has no "//" after its scheme.
-std::optional<std::string_view> written_authority(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || text.substr(colon + 1, 2) != "//") return std::nullopt;
-  const std::string_view rest = text.substr(colon + 3);
-  return rest.substr(0, rest.find_first_of("/?#"));
-}
-
-// The host inside an authority, without user information and port.
-std::string_view written_host(std::string_view authority) {
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
-  return authority.substr(0, authority.find(':'));
-}
-
 }  // namespace
 
 Result<std::string> ascii_host(std::string_view host) {
-  if (host.empty() || host.front() == '[') return std::string(host);  // none, or IPv6
-  bool ascii = true;
-  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return ascii::lowered(host);
+  if (auto plain = text::plain_ascii_host(host)) return std::move(*plain);
   // Browsers' mapping: lower case, compatibility forms folded, non-transitional rules.
   char* converted = nullptr;
   const std::string text(host);
@@ -168,20 +107,7 @@ Result<Url> parse(std::string_view text) {
   if (fragment) url.fragment = percent_encode(*fragment, Component::Fragment);
 
   // Reassembled from the normalised parts: credentials stay only as given.
-  url.href = url.scheme + ":";
-  if (host || opaque_host) {
-    url.href += "//";
-    if (user && !user->empty()) {
-      url.href += *user;
-      if (password && !password->empty()) url.href += ":" + *password;
-      url.href += "@";
-    }
-    url.href += url.host;
-    if (url.port) url.href += ":" + *url.port;
-  }
-  url.href += url.path;
-  if (url.query) url.href += "?" + *url.query;
-  if (url.fragment) url.href += "#" + *url.fragment;
+  url.href = assemble_href(url, user, password, host || opaque_host);
   return url;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The program's one HTTPS client (libcurl). Used by the updater (manifest, release
-// download) and by the page's HTTP route.
+// The program's one HTTPS client. Used by the updater (manifest, release download) and by
+// the page's HTTP route.
 //
-//   net::HttpsClient client(net::client_options_for_build(system));   // once; thread-safe
+//   auto client = net::make_https_client(net::client_options_for_build(system));  // once
 //   net::Request request;
 //   request.method = "POST";                       // any token; default "GET"
 //   request.url = "https://app.example/api/v1/x";  // https only, else an error
@@ -10,7 +10,7 @@
 //   request.body = R"({"a":1})";
 //   request.limits.max_body_bytes = 1 << 20;       // see Limits for every default
 //   request.allow_redirect = [](const std::string& url) { return on_allow_list(url); };
-//   Result<net::Response> answer = client.send(request);
+//   Result<net::Response> answer = client->send(request);
 //   // ok: answer->status, answer->headers (final response, in order, names as sent),
 //   //     answer->body, answer->url (after redirects). Any HTTP status is a success here;
 //   //     judging it is the caller's business.
@@ -18,7 +18,7 @@
 //
 //   // Downloads stream a 2xx body into `file` (created or truncated; removed on any
 //   // failure or non-2xx answer, whose body then comes back in memory as with send()).
-//   Result<net::Response> got = client.download(request, "/tmp/x.part", on_progress);
+//   Result<net::Response> got = client->download(request, "/tmp/x.part", on_progress);
 //
 // Always (dev builds alone may also speak plain http to loopback hosts, see ClientOptions):
 // TLS with peer and host verification, TLS 1.2 at least, no cookies, no .netrc,
@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -91,19 +92,22 @@ struct ClientOptions {
   bool plain_http_to_loopback = false;
 };
 
+// The client the program holds; thread-safe. Every implementation keeps the rules above:
+// each runs its hops through walk_redirects (net/redirect_walk.h).
 class HttpsClient {
  public:
-  explicit HttpsClient(ClientOptions options = {});
+  virtual ~HttpsClient() = default;
 
-  Result<Response> send(const Request& request) const;
-  Result<Response> download(const Request& request, const std::filesystem::path& file,
-                            const Progress& progress = {}) const;
+  virtual Result<Response> send(const Request& request) const = 0;
+  virtual Result<Response> download(const Request& request, const std::filesystem::path& file,
+                                    const Progress& progress = {}) const = 0;
 
-  const ClientOptions& options() const { return options_; }
-
- private:
-  ClientOptions options_;
+  virtual const ClientOptions& options() const = 0;
 };
+
+// The build's client: libcurl on Linux (net/curl_https_client.cpp), WinHTTP on Windows
+// (platform/windows/winhttp_client.cpp).
+std::unique_ptr<HttpsClient> make_https_client(ClientOptions options = {});
 
 // Fixed error texts callers and tests may recognise.
 inline constexpr const char* kHttpsOnlyMessage = "Only https addresses are fetched";

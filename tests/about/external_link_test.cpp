@@ -1,9 +1,9 @@
 #include "about/external_link.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "about/recording_system.h"
+#include "common/url_reader.h"
 
 namespace quorvel::about {
 namespace {
@@ -28,7 +28,10 @@ TEST(ExternalLink, OpensHttpsLinksInTheirNormalisedForm) {
       // International host names go out as punycode, in browsers' mapping.
       {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
       {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example/"},
+#ifndef _WIN32
+      // Windows' IdnToAscii would map it to "fass.de", another domain: refused there (below).
       {"https://fa\xC3\x9F.de/", "https://xn--fa-hia.de/"},
+#endif
       {"https://ex%41mple.com/", "https://example.com/"},
       // Quotes, angle brackets and backticks never reach the browser raw.
       {"https://example.com/a\"<>`{}?q=\"<>'#f\"<>`",
@@ -58,20 +61,23 @@ TEST(ExternalLink, RefusesEverythingElseBeforeAnySystemCall) {
       {"mailto:vet@example.com", kOnlyHttps},
       {"javascript:alert(1)", kOnlyHttps},
       {"httpsx://example.com", kOnlyHttps},
-      {"example.com", curl_url_strerror(CURLUE_BAD_SCHEME)},  // no scheme: the parser's text
-      {"", curl_url_strerror(CURLUE_BAD_SCHEME)},
+      {"example.com", url::kBadScheme},  // no scheme: the parser's text
+      {"", url::kBadScheme},
       {"C:\\Windows\\notepad.exe", kOnlyHttps},  // scheme "c", like a browser reads it
       {"file:/C:/Windows/notepad.exe", kOnlyHttps},
-      {"https://", curl_url_strerror(CURLUE_NO_HOST)},
-      {"https:example.com", curl_url_strerror(CURLUE_BAD_SLASHES)},
-      {"https://example.com:99999/", curl_url_strerror(CURLUE_BAD_PORT_NUMBER)},
-      {"https://exa mple.com/", curl_url_strerror(CURLUE_BAD_HOSTNAME)},
+      {"https://", url::kNoHost},
+      {"https:example.com", url::kBadSlashes},
+      {"https://example.com:99999/", url::kBadPort},
+      {"https://exa mple.com/", url::kBadHostname},
       // Once opened as https://example.com/: the text ended at the NUL.
       {std::string("https://example.com/\0javascript:alert(1)", 40), "the URL holds a NUL character"},
       {std::string("java\0script:alert(1)", 21), "the URL holds a NUL character"},
       {"https://user:secret@example.com/", "Links with a user name or password do not open from quorvel"},
       {"https://app.example.com@evil.example/", "Links with a user name or password do not open from quorvel"},
       {"https://:pw@example.com/", "Links with a user name or password do not open from quorvel"},
+#ifdef _WIN32
+      {"https://fa\xC3\x9F.de/", "Bad hostname: the name holds a character this system would change"},
+#endif
   };
   for (const auto& c : cases) {
     testing::RecordingSystem system;

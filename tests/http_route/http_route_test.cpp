@@ -115,12 +115,13 @@ class HttpRouteOverTheNetwork : public ::testing::Test {
 
   Result<Json> page_fetch(const std::string& method, const std::string& url, Json headers = Json::object(),
                           Json body = nullptr) {
-    return fetch(send_through(client), allowed,
+    return fetch(send_through(*client), allowed,
                  {{"method", method}, {"url", url}, {"headers", std::move(headers)}, {"body", std::move(body)}});
   }
 
   HttpsTestServer server;
-  const net::HttpsClient client{net::ClientOptions{testing::test_ca().ca_pem, "quorvel-test"}};
+  const std::unique_ptr<net::HttpsClient> client =
+      net::make_https_client(net::ClientOptions{testing::test_ca().ca_pem, "quorvel-test"});
   const AllowList allowed{{origin("127.0.0.1"), origin("localhost")}};
 };
 
@@ -224,7 +225,7 @@ bridge::Answer call_http_fetch(const net::HttpsClient* client, const AllowList& 
 
 TEST_F(HttpRouteOverTheNetwork, TheRegisteredCommandSendsThroughTheClientItWasGiven) {
   server.answer("/notes", 200, "listed");
-  const auto answer = call_http_fetch(&client, allowed, server.url("/notes"));
+  const auto answer = call_http_fetch(client.get(), allowed, server.url("/notes"));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["body"], "listed");
   ASSERT_EQ(server.requests().size(), 1u);

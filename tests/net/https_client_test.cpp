@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -21,11 +14,11 @@ namespace quorvel::net {
 namespace {
 
 using testing::HttpsTestServer;
-using testing::response_head;
-using testing::ServerConnection;
 using testing::ServerRequest;
 
-HttpsClient trusting_client() { return HttpsClient(ClientOptions{testing::test_ca().ca_pem, "quorvel-test"}); }
+std::unique_ptr<HttpsClient> trusting_client() {
+  return make_https_client(ClientOptions{testing::test_ca().ca_pem, "quorvel-test"});
+}
 
 Request get(std::string url) {
   Request request;
@@ -33,74 +26,21 @@ Request get(std::string url) {
   return request;
 }
 
-// A plain-http server on 127.0.0.1 that answers every request with 200 "plain" and keeps
-// the request heads it read: the stand-in web service as a dev build reaches it.
-class PlainHttpServer {
- public:
+// The stand-in web service as a dev build reaches it: plain http on 127.0.0.1.
+struct PlainHttpServer {
   PlainHttpServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "the plain http server could not listen";
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    for (const char* path : {"/", "/auth/v1/token", "/landed"}) server.answer(path, 200, "plain");
   }
-  ~PlainHttpServer() {
-    stopping_ = true;
-    thread_.join();
-    ::close(listener_);
-  }
-
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
-  std::vector<std::string> heads() const {
-    std::lock_guard lock(mutex_);
-    return heads_;
-  }
-
- private:
-  void serve() {
-    while (!stopping_) {
-      pollfd ready{listener_, POLLIN, 0};
-      if (::poll(&ready, 1, 20) <= 0) continue;
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) continue;
-      std::string head;
-      char buffer[4096];
-      while (head.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = ::read(connection, buffer, sizeof buffer);
-        if (got <= 0) break;
-        head.append(buffer, static_cast<std::size_t>(got));
-      }
-      {
-        std::lock_guard lock(mutex_);
-        heads_.push_back(head);
-      }
-      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nplain";
-      (void)!::write(connection, answer.data(), answer.size());
-      ::close(connection);
-    }
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_ = false;
-  mutable std::mutex mutex_;
-  std::vector<std::string> heads_;
-  std::thread thread_;
+  HttpsTestServer server{testing::Transport::PlainHttp};
 };
 
 TEST(HttpsClient, AnswersStatusHeadersAndBodyAndSendsNoCookies) {
   HttpsTestServer server;
   server.answer("/hello", 200, "hi there", {{"X-Thing", "one"}, {"Set-Cookie", "a=b"}});
   server.answer("/missing-here", 404, "no such note");
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
 
-  auto first = client.send(get(server.url("/hello?x=1")));
+  auto first = client->send(get(server.url("/hello?x=1")));
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(first->status, 200);
   EXPECT_EQ(first->body, "hi there");
@@ -108,7 +48,7 @@ TEST(HttpsClient, AnswersStatusHeadersAndBodyAndSendsNoCookies) {
   EXPECT_EQ(first->url, server.url("/hello?x=1"));
 
   // A server error is an answer, not a failure; and the cookie it was given is not sent back.
-  auto second = client.send(get(server.url("/missing-here")));
+  auto second = client->send(get(server.url("/missing-here")));
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second->status, 404);
   EXPECT_EQ(second->body, "no such note");
@@ -124,7 +64,7 @@ TEST(HttpsClient, AnswersStatusHeadersAndBodyAndSendsNoCookies) {
 TEST(HttpsClient, SendsTheMethodHeadersAndBodyAsGiven) {
   HttpsTestServer server;
   server.answer("/api", 201, "{}");
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
   const struct {
     std::string method;
     Headers headers;
@@ -142,7 +82,7 @@ TEST(HttpsClient, SendsTheMethodHeadersAndBodyAsGiven) {
     request.method = c.method;
     request.headers = c.headers;
     request.body = c.body;
-    auto answer = client.send(request);
+    auto answer = client->send(request);
     ASSERT_TRUE(answer) << c.method << ": " << answer.error();
     EXPECT_EQ(answer->status, 201);
     const ServerRequest seen = server.requests().back();
@@ -155,7 +95,7 @@ TEST(HttpsClient, SendsTheMethodHeadersAndBodyAsGiven) {
 
 TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
   HttpsTestServer server;
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
   const struct {
     std::string method;
     std::string url;
@@ -180,7 +120,7 @@ TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
     request.method = c.method;
     request.headers = c.headers;
     request.body = c.body;
-    auto answer = client.send(request);
+    auto answer = client->send(request);
     ASSERT_FALSE(answer) << c.url;
     if (!c.error.empty()) {
       EXPECT_EQ(answer.error(), c.error);
@@ -190,7 +130,8 @@ TEST(HttpsClient, RefusesWhatItMustNotSendBeforeAnyConnection) {
 }
 
 TEST(HttpsClient, SpeaksPlainHttpOnlyToLoopbackAndOnlyWhenItsBuildAllowsIt) {
-  PlainHttpServer plain;
+  PlainHttpServer stand_in;
+  HttpsTestServer& plain = stand_in.server;
   HttpsTestServer server;
   server.redirect("/to-plain", 302, plain.url("/landed"));
   server.redirect("/to-plain-elsewhere", 302, "http://10.0.0.1/x");
@@ -198,38 +139,40 @@ TEST(HttpsClient, SpeaksPlainHttpOnlyToLoopbackAndOnlyWhenItsBuildAllowsIt) {
   dev.plain_http_to_loopback = true;
 
   // Every build but dev: refused before any connection.
-  auto refused = trusting_client().send(get(plain.url("/")));
+  auto refused = trusting_client()->send(get(plain.url("/")));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), kHttpsOnlyMessage);
-  EXPECT_TRUE(plain.heads().empty());
+  EXPECT_TRUE(plain.requests().empty());
 
-  const HttpsClient client(dev);
-  auto answered = client.send(get(plain.url("/auth/v1/token")));
+  const auto client = make_https_client(dev);
+  auto answered = client->send(get(plain.url("/auth/v1/token")));
   ASSERT_TRUE(answered) << answered.error();
   EXPECT_EQ(answered->status, 200);
   EXPECT_EQ(answered->body, "plain");
-  ASSERT_EQ(plain.heads().size(), 1u);
-  EXPECT_TRUE(plain.heads()[0].starts_with("GET /auth/v1/token HTTP/1.1\r\n")) << plain.heads()[0];
+  ASSERT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(plain.requests()[0].method, "GET");
+  EXPECT_EQ(plain.requests()[0].target, "/auth/v1/token");
 
   // Other hosts stay https only, also as a redirect's target.
   for (const std::string url : {"http://10.0.0.1/", "http://example.com/"}) {
-    auto elsewhere = client.send(get(url));
+    auto elsewhere = client->send(get(url));
     ASSERT_FALSE(elsewhere) << url;
     EXPECT_EQ(elsewhere.error(), kHttpsOnlyMessage) << url;
   }
-  auto redirected_away = client.send(get(server.url("/to-plain-elsewhere")));
+  auto redirected_away = client->send(get(server.url("/to-plain-elsewhere")));
   ASSERT_FALSE(redirected_away);
   EXPECT_EQ(redirected_away.error(), kInsecureRedirectMessage);
 
   // https to http on loopback is another origin: the credentials stay behind.
   Request with_token = get(server.url("/to-plain"));
   with_token.headers = {{"Authorization", "Bearer secret"}};
-  auto landed = client.send(with_token);
+  auto landed = client->send(with_token);
   ASSERT_TRUE(landed) << landed.error();
   EXPECT_EQ(landed->body, "plain");
-  ASSERT_EQ(plain.heads().size(), 2u);
-  EXPECT_TRUE(plain.heads()[1].starts_with("GET /landed HTTP/1.1\r\n")) << plain.heads()[1];
-  EXPECT_EQ(plain.heads()[1].find("Authorization"), std::string::npos);
+  ASSERT_EQ(plain.requests().size(), 2u);
+  EXPECT_EQ(plain.requests()[1].method, "GET");
+  EXPECT_EQ(plain.requests()[1].target, "/landed");
+  EXPECT_EQ(plain.requests()[1].header("Authorization"), "");
 }
 
 TEST(HttpsClient, VerifiesTheServerCertificate) {
@@ -237,12 +180,12 @@ TEST(HttpsClient, VerifiesTheServerCertificate) {
   server.answer("/", 200, "ok");
   // The system's trust does not know the test authority; another authority proves nothing.
   for (const auto& options : {ClientOptions{}, ClientOptions{testing::test_ca().stranger_ca_pem, "q"}}) {
-    auto answer = HttpsClient(options).send(get(server.url("/")));
+    auto answer = make_https_client(options)->send(get(server.url("/")));
     ASSERT_FALSE(answer);
     EXPECT_NE(answer.error().find("certificate"), std::string::npos) << answer.error();
   }
   // The name "localhost" is on the certificate too.
-  auto by_name = trusting_client().send(get("https://localhost:" + std::to_string(server.port()) + "/"));
+  auto by_name = trusting_client()->send(get("https://localhost:" + std::to_string(server.port()) + "/"));
   ASSERT_TRUE(by_name) << by_name.error();
   EXPECT_EQ(by_name->body, "ok");
 }
@@ -267,7 +210,7 @@ TEST(HttpsClient, FollowsRedirectsOneCheckedHopAtATime) {
   server.redirect("/loop", 302, "/loop");
   server.redirect("/two", 307, "/relative");
   server.redirect("/elsewhere", 302, other_origin + "/final");
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
 
   const struct {
     std::string path;
@@ -287,7 +230,7 @@ TEST(HttpsClient, FollowsRedirectsOneCheckedHopAtATime) {
   for (const auto& c : cases) {
     Request request = get(server.url(c.path));
     request.limits.max_redirects = c.max_redirects;
-    auto answer = client.send(request);
+    auto answer = client->send(request);
     ASSERT_EQ(answer.ok(), c.ok) << c.path << " " << (answer ? answer->body : answer.error());
     EXPECT_EQ(answer ? answer->body : answer.error(), c.body_or_error) << c.path;
   }
@@ -299,7 +242,7 @@ TEST(HttpsClient, FollowsRedirectsOneCheckedHopAtATime) {
     offered.push_back(url);
     return url.starts_with("https://127.0.0.1:");
   };
-  auto refused = client.send(guarded);
+  auto refused = client->send(guarded);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), kRedirectRefusedMessage);
   EXPECT_EQ(offered, std::vector<std::string>{other_origin + "/final"});
@@ -312,7 +255,7 @@ TEST(HttpsClient, RedirectsChangeTheMethodAndDropCredentialsLikeBrowsers) {
   server.redirect("/see-other", 303, "/final");
   server.redirect("/temporary", 307, "/final");
   server.redirect("/cross", 307, other_origin + "/final");
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
 
   const struct {
     std::string path;
@@ -327,7 +270,7 @@ TEST(HttpsClient, RedirectsChangeTheMethodAndDropCredentialsLikeBrowsers) {
     request.method = "POST";
     request.body = "payload";
     request.headers = {{"Authorization", "Bearer secret"}, {"apikey", "key"}, {"Content-Type", "text/plain"}};
-    auto answer = client.send(request);
+    auto answer = client->send(request);
     ASSERT_TRUE(answer) << c.path << ": " << answer.error();
     const ServerRequest last = server.requests().back();
     EXPECT_EQ(last.target, "/final");
@@ -342,22 +285,19 @@ TEST(HttpsClient, CapsTheBodyAndNamesTheLimit) {
   HttpsTestServer server;
   server.answer("/announced", 200, std::string(2000, 'a'));
   // No length announced: the body ends when the connection closes.
-  server.route("/unannounced", [](const ServerRequest&, ServerConnection& connection) {
-    connection.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-    for (int i = 0; i < 20; ++i) connection.write(std::string(100, 'b'));
-  });
+  server.unannounced("/unannounced", 20, 100);
   server.answer("/exact", 200, std::string(1000, 'c'));
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
   for (const std::string path : {"/announced", "/unannounced"}) {
     Request request = get(server.url(path));
     request.limits.max_body_bytes = 1000;
-    auto answer = client.send(request);
+    auto answer = client->send(request);
     ASSERT_FALSE(answer) << path;
     EXPECT_EQ(answer.error(), "The response is larger than the limit of 1000 bytes");
   }
   Request exact = get(server.url("/exact"));
   exact.limits.max_body_bytes = 1000;
-  auto answer = client.send(exact);
+  auto answer = client->send(exact);
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->body.size(), 1000u);
 }
@@ -365,19 +305,13 @@ TEST(HttpsClient, CapsTheBodyAndNamesTheLimit) {
 TEST(HttpsClient, TimeOutsEndStalledAndSlowTransfers) {
   HttpsTestServer server;
   server.stall("/stall");
-  server.route("/trickle", [](const ServerRequest&, ServerConnection& connection) {
-    connection.write(response_head(200, 100));
-    for (int i = 0; i < 100; ++i) {
-      if (!connection.write("x")) return;
-      connection.hold(200);
-    }
-  });
-  const HttpsClient client = trusting_client();
+  server.trickle("/trickle", 100, 200);
+  const auto client = trusting_client();
 
   Request stalled = get(server.url("/stall"));
   stalled.limits.stall_timeout_ms = 1000;
   const auto start = std::chrono::steady_clock::now();
-  auto answer = client.send(stalled);
+  auto answer = client->send(stalled);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "The transfer stalled: nothing arrived for 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -386,7 +320,7 @@ TEST(HttpsClient, TimeOutsEndStalledAndSlowTransfers) {
   Request slow = get(server.url("/trickle"));
   slow.limits.total_timeout_ms = 1500;
   slow.limits.stall_timeout_ms = 5000;
-  answer = client.send(slow);
+  answer = client->send(slow);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "The request took longer than 1500 ms");
 }
@@ -394,14 +328,14 @@ TEST(HttpsClient, TimeOutsEndStalledAndSlowTransfers) {
 TEST(HttpsClient, ATruncatedOrRefusedTransferFails) {
   HttpsTestServer server;
   server.truncated("/cut", 100, 10);
-  const HttpsClient client = trusting_client();
-  auto cut = client.send(get(server.url("/cut")));
+  const auto client = trusting_client();
+  auto cut = client->send(get(server.url("/cut")));
   ASSERT_FALSE(cut);
   EXPECT_FALSE(cut.error().empty());
 
   const std::string closed_port_url = server.url("/");
   server.stop();
-  auto refused = client.send(get(closed_port_url));
+  auto refused = client->send(get(closed_port_url));
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().empty());
 }
@@ -409,7 +343,7 @@ TEST(HttpsClient, ATruncatedOrRefusedTransferFails) {
 TEST(HttpsClient, ACancelledRequestEndsPromptly) {
   HttpsTestServer server;
   server.stall("/stall");
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
   std::stop_source stop;
   Request request = get(server.url("/stall"));
   request.stop = stop.get_token();
@@ -417,7 +351,7 @@ TEST(HttpsClient, ACancelledRequestEndsPromptly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop.request_stop();
   });
-  auto answer = client.send(request);
+  auto answer = client->send(request);
   canceller.join();
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), kCancelledMessage);
@@ -432,10 +366,10 @@ TEST(HttpsClient, DownloadsStreamSuccessToTheFileAndLeaveNothingOtherwise) {
   server.truncated("/cut", 5000, 100);
   testing::TempFolder folder;
   const auto file = folder / "download.part";
-  const HttpsClient client = trusting_client();
+  const auto client = trusting_client();
 
   std::uint64_t last_received = 0, last_total = 0;
-  auto got = client.download(get(server.url("/release.tar.gz")), file,
+  auto got = client->download(get(server.url("/release.tar.gz")), file,
                              [&](std::uint64_t received, std::uint64_t total) {
                                last_received = received;
                                last_total = total;
@@ -447,11 +381,11 @@ TEST(HttpsClient, DownloadsStreamSuccessToTheFileAndLeaveNothingOtherwise) {
   EXPECT_EQ(last_received, payload.size());
   EXPECT_EQ(last_total, payload.size());
 
-  got = client.download(get(server.url("/empty")), file);
+  got = client->download(get(server.url("/empty")), file);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(testing::read_file(file), "");
 
-  got = client.download(get(server.url("/gone")), file);
+  got = client->download(get(server.url("/gone")), file);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(got->status, 410);
   EXPECT_EQ(got->body, "gone away");
@@ -461,7 +395,7 @@ TEST(HttpsClient, DownloadsStreamSuccessToTheFileAndLeaveNothingOtherwise) {
   Request capped = get(server.url("/release.tar.gz"));
   capped.limits.max_body_bytes = 1000;
   for (const Request& failing : {get(server.url("/cut")), capped}) {
-    got = client.download(failing, file);
+    got = client->download(failing, file);
     ASSERT_FALSE(got) << failing.url;
     EXPECT_FALSE(std::filesystem::exists(file)) << failing.url;
   }

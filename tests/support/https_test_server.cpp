@@ -38,21 +38,38 @@ TestCa make_test_ca() {
   make_ca(dir, "stranger", "quorvel stranger CA");
   run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=127.0.0.1' -keyout " +
       quoted(dir / "server.key") + " -out " + quoted(dir / "server.csr"));
-  write_file(dir / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+  // "127.0.0.1" also as a DNS name: Wine's certificate name check reads only DNS names (the
+  // Windows tests run under Wine); a client that checks IP names still sees IP:127.0.0.1.
+  write_file(dir / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1\nbasicConstraints=CA:FALSE\n");
   run("openssl x509 -req -in " + quoted(dir / "server.csr") + " -CA " + quoted(dir / "ca.pem") + " -CAkey " +
       quoted(dir / "ca.key") + " -CAcreateserial -days 2 -extfile " + quoted(dir / "server.ext") + " -out " +
       quoted(dir / "server.pem"));
   return TestCa{dir / "ca.pem", dir / "server.pem", dir / "server.key", dir / "stranger.pem"};
 }
 
-class TlsConnection final : public ServerConnection {
+// One connection's bytes: through TLS when `ssl` is set, else straight on the socket.
+struct Stream {
+  SSL* ssl = nullptr;
+  int socket = -1;
+
+  int read(char* buffer, int size) const {
+    if (ssl) return SSL_read(ssl, buffer, size);
+    return static_cast<int>(::read(socket, buffer, static_cast<std::size_t>(size)));
+  }
+  int write(const char* data, int size) const {
+    if (ssl) return SSL_write(ssl, data, size);
+    return static_cast<int>(::send(socket, data, static_cast<std::size_t>(size), MSG_NOSIGNAL));
+  }
+};
+
+class StreamConnection final : public ServerConnection {
  public:
-  TlsConnection(SSL* ssl, std::mutex& mutex, std::condition_variable& stopped, const bool& stopping)
-      : ssl_(ssl), mutex_(mutex), stopped_(stopped), stopping_(stopping) {}
+  StreamConnection(Stream stream, std::mutex& mutex, std::condition_variable& stopped, const bool& stopping)
+      : stream_(stream), mutex_(mutex), stopped_(stopped), stopping_(stopping) {}
 
   bool write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const int written = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+      const int written = stream_.write(bytes.data(), static_cast<int>(bytes.size()));
       if (written <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -69,18 +86,18 @@ class TlsConnection final : public ServerConnection {
   }
 
  private:
-  SSL* ssl_;
+  Stream stream_;
   std::mutex& mutex_;
   std::condition_variable& stopped_;
   const bool& stopping_;
 };
 
-bool read_request(SSL* ssl, ServerRequest& request) {
+bool read_request(const Stream& stream, ServerRequest& request) {
   std::string data;
   char buffer[4096];
   std::size_t head_end;
   while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    const int got = SSL_read(ssl, buffer, sizeof buffer);
+    const int got = stream.read(buffer, sizeof buffer);
     if (got <= 0) return false;
     data.append(buffer, static_cast<std::size_t>(got));
   }
@@ -105,7 +122,7 @@ bool read_request(SSL* ssl, ServerRequest& request) {
   const std::string length = request.header("Content-Length");
   const std::size_t wanted = length.empty() ? 0 : std::stoul(length);
   while (request.body.size() < wanted) {
-    const int got = SSL_read(ssl, buffer, sizeof buffer);
+    const int got = stream.read(buffer, sizeof buffer);
     if (got <= 0) return false;
     request.body.append(buffer, static_cast<std::size_t>(got));
   }
@@ -119,13 +136,6 @@ const TestCa& test_ca() {
   return ca;
 }
 
-std::string ServerRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii::equal_ignoring_case(key, name)) return value;
-  }
-  return "";
-}
-
 std::string response_head(int status, std::size_t content_length,
                           const std::vector<std::pair<std::string, std::string>>& headers) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " Test\r\n";
@@ -134,16 +144,18 @@ std::string response_head(int status, std::size_t content_length,
   return head;
 }
 
-HttpsTestServer::HttpsTestServer() {
+HttpsTestServer::HttpsTestServer(Transport transport) : transport_(transport) {
   // A client that hangs up mid-answer must fail our write, not end the test program.
   std::signal(SIGPIPE, SIG_IGN);
-  const TestCa& ca = test_ca();
-  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-  if (!context || SSL_CTX_use_certificate_chain_file(context, ca.server_pem.c_str()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(context, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1) {
-    throw std::runtime_error("test server: TLS setup failed");
+  if (transport_ == Transport::Https) {
+    const TestCa& ca = test_ca();
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context || SSL_CTX_use_certificate_chain_file(context, ca.server_pem.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, ca.server_key.c_str(), SSL_FILETYPE_PEM) != 1) {
+      throw std::runtime_error("test server: TLS setup failed");
+    }
+    ssl_context_ = context;
   }
-  ssl_context_ = context;
 
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -164,7 +176,8 @@ HttpsTestServer::~HttpsTestServer() {
 }
 
 std::string HttpsTestServer::url(std::string_view path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  const char* scheme = transport_ == Transport::Https ? "https" : "http";
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 void HttpsTestServer::route(const std::string& path, Route route) {
@@ -194,6 +207,25 @@ void HttpsTestServer::truncated(const std::string& path, std::size_t announced, 
 
 void HttpsTestServer::stall(const std::string& path) {
   route(path, [](const ServerRequest&, ServerConnection& connection) { connection.hold(); });
+}
+
+void HttpsTestServer::unannounced(const std::string& path, int chunks, std::size_t chunk_size) {
+  route(path, [chunks, chunk_size](const ServerRequest&, ServerConnection& connection) {
+    connection.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < chunks; ++i) {
+      if (!connection.write(std::string(chunk_size, 'b'))) return;
+    }
+  });
+}
+
+void HttpsTestServer::trickle(const std::string& path, int bytes, long interval_ms) {
+  route(path, [bytes, interval_ms](const ServerRequest&, ServerConnection& connection) {
+    connection.write(response_head(200, static_cast<std::size_t>(bytes)));
+    for (int i = 0; i < bytes; ++i) {
+      if (!connection.write("x")) return;
+      connection.hold(interval_ms);
+    }
+  });
 }
 
 std::vector<ServerRequest> HttpsTestServer::requests() const {
@@ -232,10 +264,14 @@ void HttpsTestServer::serve(int socket) {
   // A client that never finishes its handshake or request must not keep stop() waiting.
   timeval limit{5, 0};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ssl_context_));
-  SSL_set_fd(ssl, socket);
+  SSL* ssl = nullptr;
+  if (ssl_context_) {
+    ssl = SSL_new(static_cast<SSL_CTX*>(ssl_context_));
+    SSL_set_fd(ssl, socket);
+  }
+  const Stream stream{ssl, socket};
   ServerRequest request;
-  if (SSL_accept(ssl) == 1 && read_request(ssl, request)) {
+  if ((!ssl || SSL_accept(ssl) == 1) && read_request(stream, request)) {
     Route route;
     {
       std::lock_guard lock(mutex_);
@@ -243,15 +279,15 @@ void HttpsTestServer::serve(int socket) {
       const std::string path = request.target.substr(0, request.target.find('?'));
       if (const auto found = routes_.find(path); found != routes_.end()) route = found->second;
     }
-    TlsConnection connection(ssl, mutex_, stopped_, stopping_);
+    StreamConnection connection(stream, mutex_, stopped_, stopping_);
     if (route) {
       route(request, connection);
     } else {
       connection.write(response_head(404, 9) + "not found");
     }
-    SSL_shutdown(ssl);
+    if (ssl) SSL_shutdown(ssl);
   }
-  SSL_free(ssl);
+  if (ssl) SSL_free(ssl);
   ::close(socket);
 }
 

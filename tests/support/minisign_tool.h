@@ -9,10 +9,29 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
 namespace quorvel::testing {
+
+#ifdef _WIN32
+// Under Wine the Linux minisign program runs in the test server helper
+// (support/windows/remote_https_test_server.cpp) and sees the files by their Unix paths.
+int run_minisign(const std::vector<std::string>& args);
+std::string minisign_path(const std::filesystem::path& path);
+#else
+inline int run_minisign(const std::vector<std::string>& args) {
+  std::string command = "minisign";
+  for (const std::string& arg : args) {
+    command += " '";
+    for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+  }
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+inline std::string minisign_path(const std::filesystem::path& path) { return path.string(); }
+#endif
 
 inline std::string base64(std::string_view bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -27,7 +46,7 @@ class MinisignKeys {
   // A new key pair in `folder` named `name`.pub / `name`.key.
   MinisignKeys(const std::filesystem::path& folder, const std::string& name)
       : public_file_(folder / (name + ".pub")), secret_file_(folder / (name + ".key")) {
-    run("minisign -G -W -p " + quoted(public_file_) + " -s " + quoted(secret_file_));
+    run({"-G", "-W", "-p", minisign_path(public_file_), "-s", minisign_path(secret_file_)});
   }
 
   const std::filesystem::path& public_file() const { return public_file_; }
@@ -49,29 +68,22 @@ class MinisignKeys {
   std::string sign(const std::filesystem::path& file, const std::string& trusted_comment, bool legacy = false,
                    std::filesystem::path signature_file = {}) const {
     if (signature_file.empty()) signature_file = file.string() + ".minisig";
-    run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s " + quoted(secret_file_) + " -m " + quoted(file) +
-        " -x " + quoted(signature_file) + " -t " + quoted(trusted_comment));
+    std::vector<std::string> args = {"-S", "-s", minisign_path(secret_file_), "-m", minisign_path(file),
+                                     "-x", minisign_path(signature_file), "-t", trusted_comment};
+    if (legacy) args.insert(args.begin() + 1, "-l");
+    run(args);
     return read_file(signature_file).value_or("");
   }
 
   // Asks the minisign program whether the signature holds.
   bool program_verifies(const std::filesystem::path& file, const std::filesystem::path& signature_file) const {
-    return std::system(("minisign -V -q -p " + quoted(public_file_) + " -m " + quoted(file) + " -x " +
-                        quoted(signature_file) + " >/dev/null 2>&1")
-                           .c_str()) == 0;
+    return run_minisign({"-V", "-q", "-p", minisign_path(public_file_), "-m", minisign_path(file), "-x",
+                         minisign_path(signature_file)}) == 0;
   }
 
  private:
-  static std::string quoted(const std::filesystem::path& path) { return quoted(path.string()); }
-  static std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-  }
-  static void run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
-      throw std::runtime_error("minisign failed: " + command);
-    }
+  static void run(const std::vector<std::string>& args) {
+    if (run_minisign(args) != 0) throw std::runtime_error("minisign failed: " + args.front());
   }
 
   std::filesystem::path public_file_;

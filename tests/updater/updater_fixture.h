@@ -46,7 +46,7 @@ class UpdaterTest : public ::testing::Test {
     delete keys_folder_;
   }
 
-  UpdaterTest() : system_(temp_.path()), https_(net::ClientOptions{quorvel::testing::test_ca().ca_pem, "test"}) {
+  UpdaterTest() : system_(temp_.path()), https_(net::make_https_client(net::ClientOptions{quorvel::testing::test_ca().ca_pem, "test"})) {
     system_.set_own_executable("/home/vet/.local/lib/quorvel/versions/1.0.1/bin/quorvel");
   }
   ~UpdaterTest() override {
@@ -57,7 +57,7 @@ class UpdaterTest : public ::testing::Test {
   UpdaterLinks links() {
     UpdaterLinks links;
     links.config = {server_.url(kManifestPath), base64(keys_->public_text()), "1.0.1"};
-    links.https = &https_;
+    links.https = https_.get();
     links.system = &system_;
     links.installation = &installation_;
     links.clock = &clock_;
@@ -131,7 +131,7 @@ class UpdaterTest : public ::testing::Test {
   platform::fake::FakeSystem system_;
   platform::fake::FakeInstallation installation_;
   platform::fake::FakeClock clock_;
-  net::HttpsClient https_;
+  std::unique_ptr<net::HttpsClient> https_;
   quorvel::testing::RecordedEvents events_;
   std::mutex mutex_;
   int cleanups_ = 0;
