@@ -24,7 +24,6 @@
 #include "common/clipboard_text.h"
 #include "common/utf8.h"
 #include "platform/windows/run_key.h"
-#include "platform/windows/wide_text.h"
 #include "platform/windows/win_clipboard.h"
 #include "platform/windows/windows_system.h"
 #include "support/bridge_command_rows.h"
@@ -143,12 +142,6 @@ void set_run_value(const std::optional<std::wstring>& value) {
                     static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
 }
 
-std::filesystem::path beside_this_program(const wchar_t* file_name) {
-  wchar_t own[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-  return std::filesystem::path(own).parent_path() / file_name;
-}
-
 // The bridge runs as a user who has never used quorvel, in the prefix's own AppData: what a
 // user of this prefix kept there (and the Run value) is moved aside for the test and put back.
 class WindowsBridgeTest : public ::testing::Test {
@@ -262,7 +255,7 @@ TEST_F(WindowsBridgeTest, SettingsAndTheSealedSessionStayInTheUsersAppDataForThe
 TEST_F(WindowsBridgeTest, StartingAtSignInIsTheUsersRunValueForThisProgram) {
   Bridge bridge;
   EXPECT_EQ(bridge.call("set_autostart", {{"enabled", true}}), Json({{"ok", true}}));
-  EXPECT_EQ(run_value(), L"\"" + beside_this_program(L"quorvel-bridge.exe").wstring() + L"\" --autostart");
+  EXPECT_EQ(run_value(), L"\"" + testing::beside_this_program(L"quorvel-bridge.exe") + L"\" --autostart");
   EXPECT_EQ(bridge.call("get_settings")["ok"]["autostart"], true);
   EXPECT_EQ(bridge.call("set_autostart", {{"enabled", false}}), Json({{"ok", false}}));
   EXPECT_EQ(run_value(), std::nullopt);

@@ -16,6 +16,15 @@
 
 namespace quorvel::platform::windows::testing {
 
+// A file in the folder of the running test executable, where the build puts its programs.
+inline std::wstring beside_this_program(const std::wstring& file_name) {
+  wchar_t own[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+  std::wstring folder(own, length);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return folder + file_name;
+}
+
 class LineProcess {
  public:
   LineProcess(const std::wstring& file_name, const std::vector<std::string>& arguments) {
@@ -111,14 +120,6 @@ class LineProcess {
   }
 
  private:
-  static std::wstring beside_this_program(const std::wstring& file_name) {
-    wchar_t own[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-    std::wstring folder(own, length);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + file_name;
-  }
-
   HANDLE to_child_ = nullptr;
   HANDLE from_child_ = nullptr;
   PROCESS_INFORMATION process_{};
