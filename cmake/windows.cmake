@@ -189,3 +189,16 @@ if(TARGET quorvel_sodium AND TARGET quorvel_net)
     add_dependencies(quorvel_windows_tests quorvel)
   endif()
 endif()
+
+# quorvel-bridge.exe: the program's core playing the page over standard input and output,
+# on the Win32 desktop (the default) or the fake one with a scene, as on Linux.
+if(TARGET quorvel_program)
+  file(GLOB QUORVEL_BRIDGE_TOOL_SOURCES CONFIGURE_DEPENDS src/tools/quorvel_bridge/*.cpp)
+  add_executable(quorvel-bridge ${QUORVEL_BRIDGE_TOOL_SOURCES})
+  target_compile_definitions(quorvel-bridge PRIVATE QUORVEL_HAS_WINDOWS_DESKTOP=1)
+  target_link_libraries(quorvel-bridge PRIVATE quorvel_program quorvel_platform_fake quorvel_platform_windows)
+  if(TARGET quorvel_windows_tests)
+    # The bridge's session under Wine starts it.
+    add_dependencies(quorvel_windows_tests quorvel-bridge)
+  endif()
+endif()

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bridge/json.h"
+#include "support/bridge_command_rows.h"
 #include "support/temp_folder.h"
 #include "tools/child_process.h"
 #include "test_paths.h"
@@ -169,6 +171,25 @@ TEST_F(QuorvelBridgeTest, EndOfInputExitsZeroAfterAnsweringEverythingInFlight) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kAsyncCalls + 1));
   for (int i = 0; i < kAsyncCalls; ++i) EXPECT_EQ(seen[std::to_string(i)], 1) << "id " << i;
   EXPECT_EQ(seen["\"last\""], 1);
+}
+
+// The Windows session under Wine asks every row of bridge_command_rows.h once: the Linux
+// bridge's own list must be exactly those rows, so a command added here without a Windows
+// row (or a row left over from a command that went) shows.
+TEST(LinuxBridgeCommandList, IsExactlyTheCommandsTheWindowsSessionAsks) {
+  testing::TempFolder home;
+  const auto run = testing::run_child(QUORVEL_BRIDGE_EXE, {"--desktop", "linux", "--list-commands"}, "",
+                                      {{"APPDATA", (home / "roaming").string()},
+                                       {"LOCALAPPDATA", (home / "local").string()},
+                                       {"XDG_CONFIG_HOME", (home / "config").string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> listed;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) listed.push_back(line);
+  std::vector<std::string> rows;
+  for (const auto& row : testing::kBridgeCommandRows) rows.emplace_back(row.command);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(listed, rows);
 }
 
 }  // namespace

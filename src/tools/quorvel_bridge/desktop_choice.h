@@ -9,17 +9,15 @@
 
 namespace quorvel::tools {
 
-inline constexpr const char* kBridgeUsage =
-    "usage: quorvel-bridge [--desktop fake|linux] [--scene FILE]\n"
-    "Reads one JSON request a line from standard input, for example\n"
-    "  {\"id\":1,\"cmd\":\"get_settings\",\"args\":{}}\n"
-    "and writes one answer ({\"id\":1,\"ok\":...} or {\"id\":1,\"err\":\"...\"}) or event\n"
-    "({\"event\":\"...\",\"payload\":...}) a line to standard output.\n";
+// The usage text, naming the desktops this build offers.
+std::string bridge_usage();
 
 struct BridgeOptions {
   std::string desktop;
   std::string scene_file;
   bool show_help = false;
+  // Print the names of the commands answered on the chosen desktop, one a line, and end.
+  bool list_commands = false;
 };
 
 Result<BridgeOptions> parse_bridge_options(int argc, char** argv);

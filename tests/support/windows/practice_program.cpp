@@ -7,6 +7,8 @@
 //   set NAME JSON-STRING    -> "ok"              replaces the field's text, caret at the end
 //   get NAME                -> JSON-STRING       the field's text, line breaks as the field keeps them
 //   select NAME START END   -> "ok"              selects UTF-16 units [START, END)
+//   paste NAME              -> "ok"              pastes the clipboard into the field as the
+//                                                user's Ctrl+V does (WM_PASTE)
 //   hang MILLISECONDS       -> "ok"              answers, then its window thread stops for that
 //                                                long, as a busy program does
 //   quit                    -> (exits)
@@ -140,6 +142,10 @@ std::string run_command(const std::string& line) {
     int end = 0;
     if (!(in >> start >> end)) return "error select needs START END";
     ::SendMessageW(field, EM_SETSEL, start, end);
+    return "ok";
+  }
+  if (verb == "paste") {
+    ::SendMessageW(field, WM_PASTE, 0, 0);
     return "ok";
   }
   return "error unknown command " + verb;
