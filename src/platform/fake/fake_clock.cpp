@@ -24,7 +24,7 @@ struct FakeClock::State {
   // listener may itself sleep.
   std::recursive_mutex moving;
   std::mutex mutex;  // guards everything below
-  std::condition_variable_any moved;
+  std::condition_variable moved;
   std::uint64_t virtual_elapsed = 0;
   bool closed = false;
   int waiters = 0;
@@ -37,17 +37,23 @@ namespace {
 // Real mode's catch-up between calls: foreground changes and other timeline events reach
 // the shortcut loop's hooks on time even while the program makes no call into the desktop.
 constexpr auto kRealTick = std::chrono::milliseconds(5);
+// Waits look at their stop token this often. No stop callback is registered: with MinGW's
+// C++ library a callback removed while another thread runs it can wait for ever (its
+// atomic wait loses the wake-up), which hung these waits under Wine.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
 FakeClock::FakeClock(ClockMode mode) : state_(std::make_shared<State>(mode)) {
   if (mode != ClockMode::Real) return;
-  ticker_ = std::jthread([state = state_](std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any tick;
-    std::unique_lock lock(mutex);
-    while (!tick.wait_for(lock, stop, kRealTick, [] { return false; }) && !stop.stop_requested()) {
+  ticker_ = std::jthread([state = state_] {
+    std::unique_lock lock(state->mutex);
+    while (!state->closed) {
+      state->moved.wait_for(lock, kRealTick);
+      if (state->closed) break;
+      lock.unlock();
       run_due_on(*state);
+      lock.lock();
     }
   });
 }
@@ -59,7 +65,6 @@ FakeClock::~FakeClock() {
   }
   state_->moved.notify_all();
   if (ticker_.joinable()) {
-    ticker_.request_stop();
     // The last owner may let go inside an action the ticker runs; it cannot join itself.
     if (ticker_.get_id() == std::this_thread::get_id()) {
       ticker_.detach();
@@ -149,19 +154,30 @@ void FakeClock::schedule(std::uint64_t elapsed_at_ms, std::function<void()> acti
 }
 
 bool FakeClock::wait_until_ms(std::uint64_t deadline_ms, std::stop_token stop) {
-  if (state_->mode == ClockMode::Real) {
-    const bool reached = Clock::wait_until_ms(deadline_ms, std::move(stop));
+  // Keep the state alive on our own: the clock may be destroyed while we wait.
+  const std::shared_ptr<State> state = state_;
+  if (state->mode == ClockMode::Real) {
+    bool reached = false;
+    while (!stop.stop_requested()) {
+      const std::uint64_t now = now_ms();
+      if (now >= deadline_ms) {
+        reached = true;
+        break;
+      }
+      std::unique_lock lock(state->mutex);
+      if (state->closed) return false;
+      state->moved.wait_for(lock, std::min<std::chrono::milliseconds>(
+                                      std::chrono::milliseconds(deadline_ms - now), kStopPoll));
+    }
     run_due();
     return reached;
   }
-  // Keep the state alive on our own: the clock may be destroyed while we wait.
-  const std::shared_ptr<State> state = state_;
   std::unique_lock lock(state->mutex);
   ++state->waiters;
   const auto done = [&] {
     return state->closed || kFakeClockStartMs + state->virtual_elapsed >= deadline_ms;
   };
-  state->moved.wait(lock, stop, done);
+  while (!done() && !stop.stop_requested()) state->moved.wait_for(lock, kStopPoll);
   --state->waiters;
   return !state->closed && kFakeClockStartMs + state->virtual_elapsed >= deadline_ms;
 }
