@@ -4,7 +4,7 @@
 #include "platform/linux/atspi_hub.h"
 #include "platform/linux/linux_installation.h"
 #include "platform/linux/linux_system.h"
-#include "platform/linux/steady_clock.h"
+#include "platform/api/steady_clock.h"
 #include "platform/linux/x11_badge_window.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_connection.h"

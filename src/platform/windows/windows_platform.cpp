@@ -1,6 +1,6 @@
 #include "platform/windows/windows_platform.h"
 
-#include "platform/windows/steady_clock.h"
+#include "platform/api/steady_clock.h"
 #include "platform/windows/win_automation.h"
 #include "platform/windows/win_badge_window.h"
 #include "platform/windows/win_clipboard.h"

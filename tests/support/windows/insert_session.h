@@ -15,7 +15,7 @@
 #include "insert/shared_insert_state.h"
 #include "insert/target.h"
 #include "insert/worker.h"
-#include "platform/windows/steady_clock.h"
+#include "platform/api/steady_clock.h"
 #include "shortcut/shortcut.h"
 #include "platform/windows/win_clipboard.h"
 #include "platform/windows/win_desktop.h"
