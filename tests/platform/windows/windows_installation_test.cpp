@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/windows/win_installation.h"
@@ -112,7 +113,8 @@ TEST(WindowsInstallation, AFailedInstallerPutsTheProgramBack) {
   fs::remove_all(folder);
 }
 
-// The installer's uninstaller runs from a copy of itself and returns at once: wait for it.
+// The installer's uninstaller runs from a copy of itself and returns at once: wait until it
+// has removed the folder, since removing it alongside fails while its removal is pending.
 void uninstall(const fs::path& folder) {
   std::wstring command = L"\"" + (folder / "uninstall.exe").wstring() + L"\" /S";
   STARTUPINFOW startup{};
@@ -123,7 +125,7 @@ void uninstall(const fs::path& folder) {
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
   }
-  for (int i = 0; i < 300 && fs::exists(folder / "quorvel.exe"); ++i) ::Sleep(100);
+  for (int i = 0; i < 300 && fs::exists(folder); ++i) ::Sleep(100);
 }
 
 TEST(WindowsInstallation, InstallsTheReleaseOverAProgramInUseAndSettlesAfterwards) {
@@ -151,7 +153,8 @@ TEST(WindowsInstallation, InstallsTheReleaseOverAProgramInUseAndSettlesAfterward
   }
   // Its scheme, start-up value and uninstall entry go again, for the installer's own test.
   uninstall(folder);
-  fs::remove_all(folder);
+  std::error_code left_behind;
+  fs::remove_all(folder, left_behind);
 }
 
 TEST(WindowsInstallation, ARestartedProgramWaitsForTheOneItReplaces) {
