@@ -57,13 +57,16 @@ def children(parent):
 
 
 def wait_for(answer, what, start, process):
-    """Polls `answer` until it gives a number; ends the bench when 30 s pass without one."""
+    """Polls `answer` until it gives a number; ends the bench when 30 s pass without one.
+    What it reads is a time stamped when it happened, so a slow poll costs the bench time
+    only; a fast one would start a D-Bus client every few milliseconds beside the program
+    it measures, and the bare host has nothing of the kind beside it."""
     launched = time.monotonic()
     while time.monotonic() - launched < 30:
+        time.sleep(0.5)
         value = answer()
         if value not in (None, "", "null"):
             return float(value)
-        time.sleep(0.005)
     process.kill()
     sys.exit(f"start {start}: {what} within 30 s")
 
