@@ -153,6 +153,31 @@ TEST(DesktopEntryQuoting, ExecArguments) {
             std::string::npos);
 }
 
+TEST(DesktopEntryDefaults, TheDefaultHandlerIsTheFirstNamedInTheDefaultGroup) {
+  struct Case {
+    const char* mimeapps;
+    bool named;
+  };
+  const std::vector<Case> cases = {
+      {"[Default Applications]\nx-scheme-handler/quorvel=quorvel-links.desktop\n", true},
+      {"[Default Applications]\n x-scheme-handler/quorvel = quorvel-links.desktop; \n", true},
+      {"[Default Applications]\nx-scheme-handler/quorvel=quorvel-links.desktop;other.desktop;\n", true},
+      {"[Default Applications]\nx-scheme-handler/quorvel=other.desktop;quorvel-links.desktop;\n", false},
+      {"[Added Associations]\nx-scheme-handler/quorvel=quorvel-links.desktop\n", false},
+      {"[Default Applications]\n#x-scheme-handler/quorvel=quorvel-links.desktop\n", false},
+      {"[Default Applications]\nx-scheme-handler/quorvelx=quorvel-links.desktop\n", false},
+      {"[Default Applications]\nx-scheme-handler/quorvel=quorvel-links.desktop.old\n", false},
+      // The later line for a type wins, as in the desktop's own reading.
+      {"[Default Applications]\nx-scheme-handler/quorvel=quorvel-links.desktop\nx-scheme-handler/quorvel=o.desktop\n",
+       false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(default_handler_named(c.mimeapps, "x-scheme-handler/quorvel", "quorvel-links.desktop"), c.named)
+        << c.mimeapps;
+  }
+}
+
 TEST_F(LinuxSystemTest, VaultRoundTripUnderAPrivateKeyFile) {
   env.set("LOCALAPPDATA", (temp / "local").string());
   const std::string session = "t\xC3\xB6ken \xF0\x9F\x90\xBE";
@@ -437,6 +462,21 @@ TEST_F(LinuxSystemTest, TheLinkSchemeGoesToThisProgramThroughAHiddenEntryAndXdgM
   };
   for (int i = 0; i < 1000 && !named(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(named()) << read_file(defaults).value_or("(no mimeapps.list)");
+
+  // The next start finds both in place and starts no xdg-mime (a recording one on PATH);
+  // once another program has taken the scheme, the start takes it back.
+  const auto calls = temp / "xdg-mime.log";
+  const auto recorder = temp / "bin" / "xdg-mime";
+  write_file(recorder, "#!/bin/sh\necho \"$*\" >> \"" + calls.string() + "\"\n");
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  env.set("PATH", (temp / "bin").string() + ":/usr/bin:/bin");
+  ASSERT_TRUE(system.register_url_scheme("quorvel"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(calls)) << read_file(calls).value_or("");
+  write_file(defaults, "[Default Applications]\nx-scheme-handler/quorvel=elsewhere.desktop\n");
+  ASSERT_TRUE(system.register_url_scheme("quorvel"));
+  for (int i = 0; i < 500 && !std::filesystem::exists(calls); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_file(calls).value_or(""), "default quorvel-links.desktop x-scheme-handler/quorvel\n");
 
   for (const char* scheme : {"", "../evil", "quor vel", "Quorvel"}) {
     EXPECT_FALSE(system.register_url_scheme(scheme)) << scheme;

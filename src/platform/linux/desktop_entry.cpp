@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_entry.h"
 
+#include <functional>
+
 namespace quorvel::platform::linux_desktop {
 namespace {
 
@@ -23,6 +25,26 @@ std::string_view trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
+}
+
+// Calls `use` with each key and value of `group`, trimmed; comments and other groups skipped.
+void for_each_key(std::string_view text, std::string_view group,
+                  const std::function<void(std::string_view key, std::string_view value)>& use) {
+  bool in_group = false;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_group = line == group;
+      continue;
+    }
+    if (!in_group) continue;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    use(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+  }
 }
 
 }  // namespace
@@ -72,26 +94,21 @@ std::string url_handler_entry(const std::filesystem::path& executable, std::stri
 }
 
 bool autostart_entry_enabled(std::string_view entry_text) {
-  bool in_main_group = false;
   bool enabled = true;
-  while (!entry_text.empty()) {
-    const auto end = entry_text.find('\n');
-    const std::string_view line = trim(entry_text.substr(0, end));
-    entry_text = end == std::string_view::npos ? std::string_view{} : entry_text.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      in_main_group = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!in_main_group) continue;
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, equals));
-    const std::string_view value = trim(line.substr(equals + 1));
+  for_each_key(entry_text, "[Desktop Entry]", [&](std::string_view key, std::string_view value) {
     if (key == "Hidden" && value == "true") enabled = false;
     if (key == "X-GNOME-Autostart-enabled" && value == "false") enabled = false;
-  }
+  });
   return enabled;
+}
+
+bool default_handler_named(std::string_view mimeapps_text, std::string_view mime_type, std::string_view entry_name) {
+  bool named = false;
+  for_each_key(mimeapps_text, "[Default Applications]", [&](std::string_view key, std::string_view value) {
+    // The last line for a type is the one readers keep.
+    if (key == mime_type) named = trim(value.substr(0, value.find(';'))) == entry_name;
+  });
+  return named;
 }
 
 }  // namespace quorvel::platform::linux_desktop

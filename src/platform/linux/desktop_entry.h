@@ -1,6 +1,7 @@
 #pragma once
 // The program's desktop entries: the XDG autostart entry that starts it at sign-in (and
-// whether a session manager would honour it), and the handler of its sign-in links.
+// whether a session manager would honour it), and the handler of its sign-in links (and
+// whether the desktop already sends those links to it).
 
 #include <filesystem>
 #include <string>
@@ -21,5 +22,9 @@ std::string url_handler_entry(const std::filesystem::path& executable, std::stri
 
 // False when the [Desktop Entry] group says Hidden=true or X-GNOME-Autostart-enabled=false.
 bool autostart_entry_enabled(std::string_view entry_text);
+
+// True when a mimeapps.list's [Default Applications] group names `entry_name` first for
+// `mime_type`.
+bool default_handler_named(std::string_view mimeapps_text, std::string_view mime_type, std::string_view entry_name);
 
 }  // namespace quorvel::platform::linux_desktop

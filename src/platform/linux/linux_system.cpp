@@ -263,11 +263,19 @@ Status LinuxSystem::register_url_scheme(std::string_view scheme) {
   if (!executable) return fail(executable.error());
   const std::filesystem::path entry_path = url_handler_entry_path(scheme);
   const std::string entry = url_handler_entry(lasting_program_path(*executable), scheme);
+  const std::string mime_type = "x-scheme-handler/" + std::string(scheme);
   auto current = posix::read_whole_file(entry_path);
-  if (!current || !current->has_value() || **current != entry) {
-    if (Status written = posix::atomic_replace(entry_path, entry); !written) return written;
+  if (current && current->has_value() && **current == entry) {
+    // The usual start: nothing has changed, and xdg-mime (a shell script of many processes)
+    // would only compete with the panel's first paint.
+    auto defaults = posix::read_whole_file(xdg_folder("XDG_CONFIG_HOME", home_folder() / ".config") / "mimeapps.list");
+    if (defaults && defaults->has_value() && default_handler_named(**defaults, mime_type, entry_path.filename().string())) {
+      return Status::success();
+    }
+  } else if (Status written = posix::atomic_replace(entry_path, entry); !written) {
+    return written;
   }
-  return launch_detached({"xdg-mime", "default", entry_path.filename().string(), "x-scheme-handler/" + std::string(scheme)});
+  return launch_detached({"xdg-mime", "default", entry_path.filename().string(), mime_type});
 }
 
 Status LinuxSystem::open_url(const std::string& url) { return launch_url_handler(url); }

@@ -63,7 +63,8 @@ class LinuxSystem final : public System {
 
   // Writes $XDG_DATA_HOME/applications/<scheme>-links.desktop (or ~/.local/share) for
   // this executable (the lasting path of an installed one) and names it the default
-  // handler of the scheme with xdg-mime, which runs in the background.
+  // handler of the scheme with xdg-mime, which runs in the background; not again while the
+  // entry is unchanged and $XDG_CONFIG_HOME/mimeapps.list still names it.
   Status register_url_scheme(std::string_view scheme) override;
   std::filesystem::path url_handler_entry_path(std::string_view scheme);
 
