@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Cold start of the quorvel program in the headless desktop session, over ten starts: from
-the launch of a new process to the first command its page sends (the program's own
-steady-clock stamp, read through the test seam of a test build) and to the page's first
-contentful paint, each start followed by one of a bare WebKitGTK host (quorvel_webview_host,
-built with the benchmarks) loading a page of the same size from its own scheme; then the
-resident memory of the program and of each of its web processes once the page has settled.
+"""Cold start of the quorvel program in the headless desktop session: from the launch of a
+new process to the first command its page sends (the program's own steady-clock stamp, read
+through the test seam of a test build) and to the page's first contentful paint. The first
+start in a fresh home, which registers the program with the desktop, is shown on its own;
+the figures are the ten starts after it, as a clinic starts the program every day, each
+followed by one of a bare WebKitGTK host (quorvel_webview_host, built with the benchmarks)
+loading a page of the same size from its own scheme. Then the resident memory of the
+program and of each of its web processes once the page has settled.
 
     scripts/with-desktop-session.sh python3 bench/program_start.py BUILD_DIR
 """
@@ -106,19 +108,23 @@ def main():
     starts = []
     paints = []
     bare = []
+    home = tempfile.mkdtemp(prefix="quorvel-bench-")
+    env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
+               XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
+    first_start = None
     # Each start of ours is followed by one of the bare host, so a change in the machine's
     # load weighs on both alike.
-    for i in range(STARTS):
-        home = tempfile.mkdtemp(prefix="quorvel-bench-")
-        env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
-                   XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
+    for i in range(-1, STARTS):
         launched_wall = time.time() * 1000
         launched = time.monotonic() * 1000
         process = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
-        first = wait_for(lambda: seam("FirstRequest"), "the page sent no command", i + 1, process)
-        starts.append(first - launched)
-        painted = wait_for(lambda: seam("Evaluate", FIRST_PAINT), "the page did not paint", i + 1, process)
-        paints.append(painted - launched_wall)
+        first = wait_for(lambda: seam("FirstRequest"), "the page sent no command", i + 2, process)
+        painted = wait_for(lambda: seam("Evaluate", FIRST_PAINT), "the page did not paint", i + 2, process)
+        if i < 0:
+            first_start = (first - launched, painted - launched_wall)
+        else:
+            starts.append(first - launched)
+            paints.append(painted - launched_wall)
         if i == STARTS - 1:
             time.sleep(3)
             print(f"resident memory after start: quorvel {rss_kib(process.pid)} KiB")
@@ -126,12 +132,15 @@ def main():
                 print(f"resident memory after start: {name} {rss_kib(pid)} KiB")
         process.send_signal(signal.SIGTERM)
         if process.wait(15) != 0:
-            sys.exit(f"start {i + 1}: the program did not quit cleanly")
-        bare.append(bare_host_paint(host, bare_page, i + 1))
-    print(f"cold start to the page's first command over {STARTS} starts: "
+            sys.exit(f"start {i + 2}: the program did not quit cleanly")
+        if i >= 0:
+            bare.append(bare_host_paint(host, bare_page, i + 1))
+    print(f"first start in a fresh home (registers the program with the desktop): first command "
+          f"{first_start[0]:.0f} ms, first contentful paint {first_start[1]:.0f} ms")
+    print(f"cold start to the page's first command over the {STARTS} starts after it: "
           f"p50 {statistics.median(starts):.0f} ms, min {min(starts):.0f} ms, max {max(starts):.0f} ms")
     ours, theirs = statistics.median(paints), statistics.median(bare)
-    print(f"launch to first contentful paint over {STARTS} starts: quorvel p50 {ours:.0f} ms "
+    print(f"launch to first contentful paint over the {STARTS} starts after it: quorvel p50 {ours:.0f} ms "
           f"(min {min(paints):.0f}, max {max(paints):.0f}); bare WebKitGTK host, same-size page from its "
           f"own scheme, p50 {theirs:.0f} ms (min {min(bare):.0f}, max {max(bare):.0f}); "
           f"{ours / theirs:.2f}x (target {PAINT_TARGET}x: {'met' if ours <= theirs * PAINT_TARGET else 'MISSED'})")

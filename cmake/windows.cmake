@@ -28,7 +28,7 @@ file(GLOB QUORVEL_CORE_SOURCES CONFIGURE_DEPENDS
   src/verify/*.cpp src/shortcut/*.cpp src/badge/*.cpp src/dock/*.cpp src/net/*.cpp src/http_route/*.cpp
   src/updater/*.cpp)
 # libcurl's parts: URLs here are read by common/url_reader (platform/windows/win_url.cpp).
-list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX ".*/(common/url|net/curl_https_client|net/https_url_curl)\\.cpp$")
+list(FILTER QUORVEL_CORE_SOURCES EXCLUDE REGEX ".*/(common/url|common/curl_library|net/curl_https_client|net/https_url_curl)\\.cpp$")
 add_library(quorvel_core STATIC ${QUORVEL_CORE_SOURCES})
 target_include_directories(quorvel_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(quorvel_core PUBLIC quorvel_json Threads::Threads quorvel_sodium)
@@ -74,7 +74,7 @@ if(QUORVEL_TESTS)
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/platform/(linux_|posix_|side_bar_struts|scene_loader).*")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
-    ".*/tests/(common/url_reader|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
+    ".*/tests/(common/url_reader|common/curl_library|badge/show_badge_end_to_end|dock/docking_startup)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX
     ".*/tests/insert/(insert_bridge|insert_commands|insert_flow|insert_gates|paste_scenes)_test\\.cpp$")
   list(FILTER QUORVEL_TEST_SOURCES EXCLUDE REGEX

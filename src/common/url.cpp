@@ -1,11 +1,11 @@
 #include "common/url.h"
 
-#include <curl/curl.h>
 #include <idn2.h>
 
 #include <memory>
 
 #include "common/ascii.h"
+#include "common/curl_library.h"
 #include "common/url_text.h"
 
 namespace quorvel::url {
@@ -19,13 +19,14 @@ using text::written_host;
 
 namespace {
 
+// Handles exist only once the library has loaded.
 struct UrlHandleDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+  void operator()(CURLU* handle) const { (*curl::library())->url_cleanup(handle); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
 
 struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  void operator()(char* text) const { (*curl::library())->free(text); }
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
@@ -34,16 +35,16 @@ using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
 
 // A part of the URL, nullopt when it is absent; `failure` set for any other error.
-std::optional<std::string> get_part(CURLU* handle, CURLUPart part, unsigned flags,
+std::optional<std::string> get_part(const curl::Library& curl, CURLU* handle, CURLUPart part, unsigned flags,
                                     std::optional<std::string>& failure) {
   char* raw = nullptr;
-  const CURLUcode code = curl_url_get(handle, part, &raw, flags);
+  const CURLUcode code = curl.url_get(handle, part, &raw, flags);
   const CurlText text(raw);
   if (code == CURLUE_OK) return std::string(text.get());
   const bool absent = code == CURLUE_NO_USER || code == CURLUE_NO_PASSWORD ||
                       code == CURLUE_NO_PORT || code == CURLUE_NO_QUERY ||
                       code == CURLUE_NO_FRAGMENT || code == CURLUE_NO_HOST;
-  if (!absent && !failure) failure = curl_url_strerror(code);
+  if (!absent && !failure) failure = curl.url_strerror(code);
   return std::nullopt;
 }
 
@@ -76,22 +77,25 @@ Result<Url> parse(std::string_view text) {
       if (authority->empty()) parsed_text.insert(stripped.find(':') + 3, "empty.invalid");
     }
   }
-  UrlHandle handle(curl_url());
-  if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
-  if (const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, parsed_text.c_str(), kParseFlags)) {
-    return fail(curl_url_strerror(code));
+  auto loaded = curl::library();
+  if (!loaded) return fail(loaded.error());
+  const curl::Library& curl = **loaded;
+  UrlHandle handle(curl.url());
+  if (!handle) return fail(curl.url_strerror(CURLUE_OUT_OF_MEMORY));
+  if (const CURLUcode code = curl.url_set(handle.get(), CURLUPART_URL, parsed_text.c_str(), kParseFlags)) {
+    return fail(curl.url_strerror(code));
   }
 
   std::optional<std::string> failure;
   Url url;
-  url.scheme = get_part(handle.get(), CURLUPART_SCHEME, 0, failure).value_or("");
-  const auto user = get_part(handle.get(), CURLUPART_USER, 0, failure);
-  const auto password = get_part(handle.get(), CURLUPART_PASSWORD, 0, failure);
-  const auto host = get_part(handle.get(), CURLUPART_HOST, 0, failure);
-  url.port = get_part(handle.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT, failure);
-  const auto path = get_part(handle.get(), CURLUPART_PATH, 0, failure);
-  const auto query = get_part(handle.get(), CURLUPART_QUERY, 0, failure);
-  const auto fragment = get_part(handle.get(), CURLUPART_FRAGMENT, 0, failure);
+  url.scheme = get_part(curl, handle.get(), CURLUPART_SCHEME, 0, failure).value_or("");
+  const auto user = get_part(curl, handle.get(), CURLUPART_USER, 0, failure);
+  const auto password = get_part(curl, handle.get(), CURLUPART_PASSWORD, 0, failure);
+  const auto host = get_part(curl, handle.get(), CURLUPART_HOST, 0, failure);
+  url.port = get_part(curl, handle.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT, failure);
+  const auto path = get_part(curl, handle.get(), CURLUPART_PATH, 0, failure);
+  const auto query = get_part(curl, handle.get(), CURLUPART_QUERY, 0, failure);
+  const auto fragment = get_part(curl, handle.get(), CURLUPART_FRAGMENT, 0, failure);
   if (failure) return fail(*failure);
   url.has_credentials = (user && !user->empty()) || (password && !password->empty());
 

@@ -2,17 +2,15 @@
 // net/redirect_walk.h.
 #include "net/https_client.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "common/ascii.h"
+#include "common/curl_library.h"
 #include "net/redirect_walk.h"
 #include "net/request_rules.h"
 
@@ -21,16 +19,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// Handles exist only once the library has loaded.
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { (*curl::library())->easy_cleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { (*curl::library())->slist_free_all(list); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
@@ -41,6 +35,7 @@ struct FileCloser {
 
 // What one hop collects while libcurl runs it.
 struct Transfer {
+  const curl::Library* curl = nullptr;
   CURL* easy = nullptr;
   const Request* request = nullptr;
   const Progress* progress = nullptr;
@@ -65,9 +60,9 @@ struct Transfer {
   curl_off_t last_down = -1, last_up = -1;
 };
 
-long response_code(CURL* easy) {
+long response_code(const curl::Library& curl, CURL* easy) {
   long code = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   return code;
 }
 
@@ -75,7 +70,7 @@ long response_code(CURL* easy) {
 // everything else to memory.
 bool choose_sink(Transfer& hop) {
   hop.sink_chosen = true;
-  if (!hop.file_path || !is_success_status(response_code(hop.easy))) return true;
+  if (!hop.file_path || !is_success_status(response_code(*hop.curl, hop.easy))) return true;
   hop.file.reset(std::fopen(hop.file_path->c_str(), "wb"));
   if (!hop.file) {
     hop.write_error = "Could not write " + hop.file_path->string() + ": " + std::strerror(errno);
@@ -134,7 +129,7 @@ int on_progress(void* user, curl_off_t down_total, curl_off_t down_now, curl_off
   const auto now = SteadyClock::now();
   if (!hop.connected) {
     curl_off_t handshake_done = 0;
-    curl_easy_getinfo(hop.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+    hop.curl->easy_getinfo(hop.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
     if (handshake_done == 0) return 0;  // still connecting: the connect time-out rules
     hop.connected = true;
     hop.last_movement = now;
@@ -173,12 +168,15 @@ class Exchange {
 
   Result<HopAnswer> perform(const std::string& method, const UrlParts& url, const Headers& headers,
                             const std::string& body, long remaining_ms) {
-    init_curl_once();
-    Easy easy(curl_easy_init());
+    auto loaded = curl::library();
+    if (!loaded) return fail(loaded.error());
+    const curl::Library& curl = **loaded;
+    Easy easy(curl.easy_init());
     if (!easy) return fail("Could not start an HTTPS request");
     CURL* e = easy.get();
 
     Transfer hop;
+    hop.curl = &curl;
     hop.easy = e;
     hop.request = &request_;
     hop.progress = progress_;
@@ -187,36 +185,36 @@ class Exchange {
     hop.stall_ms = request_.limits.stall_timeout_ms;
 
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(e, CURLOPT_URL, url.text.c_str());
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+    curl.easy_setopt(e, CURLOPT_URL, url.text.c_str());
     // Exactly the scheme the URL was checked for: http only where it was allowed.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, url.scheme.c_str());
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, url.scheme.c_str());
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, url.scheme.c_str());
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, url.scheme.c_str());
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl.easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     if (trusts_test_ca(url)) {
-      curl_easy_setopt(e, CURLOPT_CAINFO, options_.loopback_test_ca->c_str());
-      curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+      curl.easy_setopt(e, CURLOPT_CAINFO, options_.loopback_test_ca->c_str());
+      curl.easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, request_.limits.connect_timeout_ms);
-    if (remaining_ms > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, remaining_ms);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(hop.cap));
+    curl.easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, request_.limits.connect_timeout_ms);
+    if (remaining_ms > 0) curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, remaining_ms);
+    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(hop.cap));
 
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &hop);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &hop);
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &hop);
+    curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl.easy_setopt(e, CURLOPT_XFERINFODATA, &hop);
 
     curl_slist* list = nullptr;
-    for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+    for (const auto& [name, value] : headers) list = curl.slist_append(list, (name + ": " + value).c_str());
     auto has_header = [&headers](std::string_view name) {
       for (const auto& h : headers) {
         if (ascii::equal_ignoring_case(h.first, name)) return true;
@@ -224,30 +222,30 @@ class Exchange {
       return false;
     };
     // libcurl adds these on its own for bodies; the caller's request says what is sent.
-    if (!has_header("Content-Type")) list = curl_slist_append(list, "Content-Type:");
-    list = curl_slist_append(list, "Expect:");
+    if (!has_header("Content-Type")) list = curl.slist_append(list, "Content-Type:");
+    list = curl.slist_append(list, "Expect:");
     HeaderList header_list(list);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
     if (method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      curl.easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl.easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
       if (!body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+        curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl.easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
       }
     }
 
-    const CURLcode code = curl_easy_perform(e);
-    const long status = response_code(e);
+    const CURLcode code = curl.easy_perform(e);
+    const long status = response_code(curl, e);
     if (code == CURLE_OK && file_ && is_success_status(status) && !hop.sink_chosen && !choose_sink(hop)) {
       return fail(hop.write_error);
     }
     curl_off_t handshake_done = 0;
-    curl_easy_getinfo(e, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+    curl.easy_getinfo(e, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
     Status finished = hop_outcome(code, hop, url, handshake_done > 0, error_text);
     if (finished && hop.file) {
       std::FILE* file = hop.file.release();
@@ -276,7 +274,7 @@ class Exchange {
     result.status = status;
     if (is_redirect_status(status)) {
       char* location = nullptr;
-      curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
+      curl.easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
       if (location) result.location = location;
     }
     result.response.status = status;
@@ -304,7 +302,7 @@ class Exchange {
       return fail(overall_timeout_text(request_.limits.total_timeout_ms));
     }
     // Library failures pass on libcurl's own text, which names the cause (TLS, DNS, ...).
-    std::string text = error_text[0] ? error_text : curl_easy_strerror(code);
+    std::string text = error_text[0] ? error_text : hop.curl->easy_strerror(code);
     return fail(std::move(text));
   }
 
@@ -317,7 +315,7 @@ class Exchange {
 // libcurl: TLS by OpenSSL against the system's certificate authorities.
 class CurlHttpsClient final : public HttpsClient {
  public:
-  explicit CurlHttpsClient(ClientOptions options) : options_(std::move(options)) { init_curl_once(); }
+  explicit CurlHttpsClient(ClientOptions options) : options_(std::move(options)) {}
 
   Result<Response> send(const Request& request) const override {
     return Exchange(options_, request, nullptr, nullptr).run();

@@ -1,6 +1,6 @@
 #include "common/url_reader.h"
 
-#include <curl/curl.h>
+#include "common/curl_library.h"
 #include <gtest/gtest.h>
 
 #include "common/url.h"
@@ -88,14 +88,16 @@ TEST(UrlReader, AcceptsNothingTheLinuxParserRefusesAndNormalisesAlike) {
 
 // Callers and tests hold these texts; they are libcurl's own.
 TEST(UrlReader, ErrorTextsAreTheLinuxParsersOwn) {
-  EXPECT_STREQ(kMalformedUrl, curl_url_strerror(CURLUE_MALFORMED_INPUT));
-  EXPECT_STREQ(kBadPort, curl_url_strerror(CURLUE_BAD_PORT_NUMBER));
-  EXPECT_STREQ(kNoHost, curl_url_strerror(CURLUE_NO_HOST));
-  EXPECT_STREQ(kBadFileUrl, curl_url_strerror(CURLUE_BAD_FILE_URL));
-  EXPECT_STREQ(kBadHostname, curl_url_strerror(CURLUE_BAD_HOSTNAME));
-  EXPECT_STREQ(kBadIpv6, curl_url_strerror(CURLUE_BAD_IPV6));
-  EXPECT_STREQ(kBadScheme, curl_url_strerror(CURLUE_BAD_SCHEME));
-  EXPECT_STREQ(kBadSlashes, curl_url_strerror(CURLUE_BAD_SLASHES));
+  auto curl = curl::library();
+  ASSERT_TRUE(curl) << curl.error();
+  EXPECT_STREQ(kMalformedUrl, (*curl)->url_strerror(CURLUE_MALFORMED_INPUT));
+  EXPECT_STREQ(kBadPort, (*curl)->url_strerror(CURLUE_BAD_PORT_NUMBER));
+  EXPECT_STREQ(kNoHost, (*curl)->url_strerror(CURLUE_NO_HOST));
+  EXPECT_STREQ(kBadFileUrl, (*curl)->url_strerror(CURLUE_BAD_FILE_URL));
+  EXPECT_STREQ(kBadHostname, (*curl)->url_strerror(CURLUE_BAD_HOSTNAME));
+  EXPECT_STREQ(kBadIpv6, (*curl)->url_strerror(CURLUE_BAD_IPV6));
+  EXPECT_STREQ(kBadScheme, (*curl)->url_strerror(CURLUE_BAD_SCHEME));
+  EXPECT_STREQ(kBadSlashes, (*curl)->url_strerror(CURLUE_BAD_SLASHES));
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ ChildRun launch_again(const ProgramHome& home, const std::vector<std::string>& a
   return run_child(QUORVEL_PROGRAM_EXE, args, "", home.env(), 20s);
 }
 
+// Whether the running program has the shared library mapped.
+bool maps_library(pid_t pid, const std::string& name) {
+  return read_text("/proc/" + std::to_string(pid) + "/maps").find("/" + name) != std::string::npos;
+}
+
 std::vector<Json> events_named(const RunningProgram& program, const std::string& name) {
   std::vector<Json> found;
   for (const Json& event : program.events()) {
@@ -126,6 +131,9 @@ TEST(Program, ASecondLaunchHandsOverItsLinksAndStartsNothing) {
   ProgramHome home;
   RunningProgram program(home);
   ASSERT_TRUE(program.wait_until_ready());
+  // libcurl and its libraries are opened at the first URL read (here the first link), not
+  // while the panel starts.
+  EXPECT_FALSE(maps_library(program.pid(), "libcurl.so.4")) << "the start opened libcurl";
 
   struct Case {
     std::string link;
@@ -153,6 +161,7 @@ TEST(Program, ASecondLaunchHandsOverItsLinksAndStartsNothing) {
   std::vector<std::string> emitted;
   for (const Json& payload : events_named(program, "auth-callback")) emitted.push_back(payload.get<std::string>());
   EXPECT_EQ(emitted, expected);
+  EXPECT_TRUE(maps_library(program.pid(), "libcurl.so.4")) << "the links were read without libcurl";
   // Still one program with one window.
   EXPECT_EQ(quorvel_windows().size(), 1u);
   EXPECT_EQ(program.signal_and_wait(SIGTERM), 0);
