@@ -19,9 +19,16 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # guards this throw-away keyring.
 export QUORVEL_SESSION_KEYRING="$tmp/keyring"
 mkdir -p "$QUORVEL_SESSION_KEYRING"
+# The session's accessibility bus is started before anything else and named to everything
+# started inside: a test that runs a program under a session bus of its own would otherwise
+# start a second bus launcher, which takes over this display's bus socket and removes it on
+# its way out, leaving every later program without an accessibility bus.
 dbus-run-session -- sh -c '
   if command -v gnome-keyring-daemon >/dev/null; then
     printf %s session-keyring | XDG_DATA_HOME="$QUORVEL_SESSION_KEYRING" \
       gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1
   fi
+  AT_SPI_BUS_ADDRESS=$(dbus-send --session --dest=org.a11y.Bus --print-reply=literal /org/a11y/bus \
+    org.a11y.Bus.GetAddress | tr -d " ") || { echo "the accessibility bus did not start" >&2; exit 1; }
+  export AT_SPI_BUS_ADDRESS
   openbox --sm-disable >/dev/null 2>&1 & exec "$@"' sh "$@"
