@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,6 +62,8 @@ struct Running {
 #endif
   // The page's messages that came before the command table was ready, in order.
   std::vector<std::string> early_page_messages;
+  // Why the host ended the run, when it could not go on.
+  std::optional<std::string> host_failure;
 };
 
 Status set_up(Running& running) {
@@ -102,6 +105,11 @@ Status set_up(Running& running) {
     end_within_grace();
     running.lifecycle->quit();
   };
+  handlers.on_failure = [&running](const std::string& reason) {
+    if (running.host_failure) return;
+    running.host_failure = reason;
+    running.host.quit(1);
+  };
   host.set_handlers(std::move(handlers));
   for (const std::string& text : std::exchange(running.early_page_messages, {})) {
     running.channel.handle_request(text, running.program->registry());
@@ -136,6 +144,7 @@ Result<int> run_in_host(platform::Host& host) {
   }
   const int status = host.run();
   tear_down(running);
+  if (running.host_failure) return fail(*running.host_failure);
   return status;
 }
 

@@ -9,7 +9,8 @@
 namespace quorvel::app {
 
 // Runs the program inside `host` until it quits: the exit code, or the reason it could not
-// start. Either way nothing of the program runs any more when it returns.
+// start (or, told by the host, could not go on). Either way nothing of the program runs any
+// more when it returns.
 Result<int> run_in_host(platform::Host& host);
 
 }  // namespace quorvel::app

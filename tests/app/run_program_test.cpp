@@ -192,5 +192,21 @@ TEST(HostedProgram, AStartThatFailsSaysWhyAndLeavesNothingRunning) {
   }
 }
 
+TEST(HostedProgram, AHostThatCannotGoOnEndsTheProgramWhichSaysWhy) {
+  HostedWorld world;
+  FakeHost& host = world.host;
+  host.while_running = [&] {
+    ASSERT_TRUE(host.handlers().on_failure);
+    host.handlers().on_failure("the panel's web view could not be made: 0x80070005");
+    host.handlers().on_failure("a second reason is not the one told");
+  };
+  const Result<int> status = run_in_host(host);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "the panel's web view could not be made: 0x80070005");
+  EXPECT_EQ(host.exit_code, 1);
+  EXPECT_FALSE(host.has_tray()) << "the tray goes with the program";
+  EXPECT_TRUE(host.handlers().on_failure == nullptr) << "nothing of the program is left behind the host";
+}
+
 }  // namespace
 }  // namespace quorvel::app

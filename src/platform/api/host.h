@@ -41,6 +41,9 @@ struct HostHandlers {
   std::function<bool()> on_close_requested;
   // The system or the user asks the program to end (a termination signal, the session ending).
   std::function<void()> on_terminate;
+  // The host can no longer show the page (its web view could not be made): the program ends
+  // and says why, as a start that failed does.
+  std::function<void(const std::string& reason)> on_failure;
 };
 
 // A test driver's requests, carried by the host's own channel in test and dev builds only.

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <utility>
+
 #include "common/trace.h"
 #include "platform/windows/host/page_origin.h"
 #include "platform/windows/host/page_resources.h"
@@ -30,10 +32,11 @@ std::wstring take_string(LPWSTR text) {
 }  // namespace
 
 PanelWebView::PanelWebView(HWND window, const WebViewRuntime& runtime, const std::filesystem::path& data_folder,
-                           bool developer_tools, MessageHandler on_message)
+                           bool developer_tools, MessageHandler on_message, FailureHandler on_failure)
     : window_(window),
       developer_tools_(developer_tools),
       on_message_(std::move(on_message)),
+      on_failure_(std::move(on_failure)),
       alive_(std::make_shared<PanelWebView*>(this)) {
   std::weak_ptr<PanelWebView*> alive = alive_;
   auto created = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -44,7 +47,7 @@ PanelWebView::PanelWebView(HWND window, const WebViewRuntime& runtime, const std
   });
   const HRESULT started =
       runtime.create_environment(nullptr, data_folder.wstring().c_str(), nullptr, created.get());
-  if (FAILED(started)) trace("the web view could not be started: " + hresult_text(started));
+  if (FAILED(started)) failed("the panel's web view could not be started: " + hresult_text(started));
 }
 
 PanelWebView::~PanelWebView() {
@@ -52,9 +55,14 @@ PanelWebView::~PanelWebView() {
   if (controller_) controller_->Close();
 }
 
+void PanelWebView::failed(const std::string& reason) {
+  trace(reason);
+  if (auto tell = std::exchange(on_failure_, nullptr)) tell(reason);
+}
+
 void PanelWebView::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    trace("the web view's environment failed: " + hresult_text(result));
+    failed("the panel's web view could not be started: " + hresult_text(result));
     return;
   }
   environment->AddRef();
@@ -67,18 +75,18 @@ void PanelWebView::on_environment(HRESULT result, ICoreWebView2Environment* envi
     return S_OK;
   });
   const HRESULT started = environment_->CreateCoreWebView2Controller(window_, created.get());
-  if (FAILED(started)) trace("the web view's controller could not be started: " + hresult_text(started));
+  if (FAILED(started)) failed("the panel's web view could not be made: " + hresult_text(started));
 }
 
 void PanelWebView::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    trace("the web view's controller failed: " + hresult_text(result));
+    failed("the panel's web view could not be made: " + hresult_text(result));
     return;
   }
   controller->AddRef();
   controller_ = ComPtr<ICoreWebView2Controller>::adopt(controller);
   if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
-    trace("the web view has no view");
+    failed("the panel's web view could not be made: it has no view");
     return;
   }
   ComPtr<ICoreWebView2Settings> settings;

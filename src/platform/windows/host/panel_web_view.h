@@ -23,10 +23,13 @@ namespace quorvel::platform::windows {
 class PanelWebView {
  public:
   using MessageHandler = std::function<void(std::string_view text)>;
+  // Why the view could not be made; told once, and the view stays empty.
+  using FailureHandler = std::function<void(const std::string& reason)>;
 
-  // Starts creating the view in `window`; it becomes usable a few turns of the loop later.
+  // Starts creating the view in `window`; it becomes usable a few turns of the loop later,
+  // or `on_failure` is told why it cannot (at once when the runtime refuses to start).
   PanelWebView(HWND window, const WebViewRuntime& runtime, const std::filesystem::path& data_folder,
-               bool developer_tools, MessageHandler on_message);
+               bool developer_tools, MessageHandler on_message, FailureHandler on_failure);
   ~PanelWebView();
   PanelWebView(const PanelWebView&) = delete;
   PanelWebView& operator=(const PanelWebView&) = delete;
@@ -42,10 +45,12 @@ class PanelWebView {
   void on_environment(HRESULT result, ICoreWebView2Environment* environment);
   void on_controller(HRESULT result, ICoreWebView2Controller* controller);
   HRESULT serve(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void failed(const std::string& reason);
 
   HWND window_;
   bool developer_tools_;
   MessageHandler on_message_;
+  FailureHandler on_failure_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;

@@ -32,9 +32,16 @@ WinHost::WinHost(WinHostParts parts) : parts_(std::move(parts)) {
   };
   parts_.frame->set_events(std::move(events));
   if (parts_.runtime) {
-    web_view_ = std::make_unique<PanelWebView>(parts_.frame->window(), *parts_.runtime, parts_.web_view_data,
-                                               parts_.developer_tools,
-                                               [this](std::string_view text) { page_message(text); });
+    web_view_ = std::make_unique<PanelWebView>(
+        parts_.frame->window(), *parts_.runtime, parts_.web_view_data, parts_.developer_tools,
+        [this](std::string_view text) { page_message(text); },
+        [this](const std::string& reason) {
+          // Told from the loop, where the program's own handlers are in place (the runtime
+          // may refuse before this constructor has even returned).
+          (void)post_to_ui_thread([this, reason] {
+            if (handlers_.on_failure) handlers_.on_failure(reason);
+          });
+        });
   }
 #ifdef QUORVEL_TEST_SEAM
   if (!parts_.runtime) page_lines_ = std::make_shared<PageLines>();

@@ -1,6 +1,7 @@
 // The Windows host as quorvel.exe opens it: the start refused without the WebView2 Runtime
-// (Wine has none) leaving nothing behind, a second launch handing its link to the first,
-// the UI loop, the tray, and the test seam's pipe with the driver playing the page.
+// (Wine has none) leaving nothing behind, a web view that cannot be made ending the run
+// with its reason, a second launch handing its link to the first, the UI loop, the tray,
+// and the test seam's pipe with the driver playing the page.
 
 #include "platform/windows/host/win_host.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/host/app_identity.h"
 #include "platform/windows/host/test_seam_pipe.h"
@@ -108,6 +110,56 @@ TEST(WinHost, WithoutTheWebViewRuntimeTheStartFailsWithWhatToInstallAndLeavesNot
   auto lock = claim_instance_lock(kInstanceLockName);
   ASSERT_TRUE(lock);
   EXPECT_TRUE(std::holds_alternative<InstanceLock>(*lock)) << "the lock went with the failed start";
+}
+
+// Runtimes that cannot make the view: one that refuses to start, one whose environment fails.
+HRESULT STDAPICALLTYPE refuse_to_start(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
+  return E_FAIL;
+}
+HRESULT STDAPICALLTYPE fail_the_environment(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  done->Invoke(E_ACCESSDENIED, nullptr);
+  return S_OK;
+}
+
+TEST(WinHost, AWebViewThatCannotBeMadeEndsTheRunWithTheReason) {
+  struct Row {
+    const char* name;
+    CreateEnvironment create;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"the runtime refuses to start", refuse_to_start, "the panel's web view could not be started: 0x80004005"},
+      {"its environment fails", fail_the_environment, "the panel's web view could not be started: 0x80070005"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto lock = claim_instance_lock(L"Local\\app.quorvel.Panel.WebViewFailureTest");
+    ASSERT_TRUE(lock && std::holds_alternative<InstanceLock>(*lock));
+    WinHostParts parts(std::move(std::get<InstanceLock>(*lock)));
+    parts.apartment = std::make_unique<ComApartment>();
+    auto frame = PanelFrame::create();
+    ASSERT_TRUE(frame) << frame.error();
+    parts.frame = std::move(*frame);
+    auto messages = MessageWindow::create(kMessageWindowClass);
+    ASSERT_TRUE(messages) << messages.error();
+    parts.messages = std::move(*messages);
+    parts.runtime = WebViewRuntime{row.create, "test"};
+    WinHost host(std::move(parts));
+    std::vector<std::string> told;
+    HostHandlers handlers;
+    handlers.on_failure = [&](const std::string& reason) {
+      told.push_back(reason);
+      host.quit(1);
+    };
+    host.set_handlers(std::move(handlers));
+    // A host that never tells would keep its loop for ever: the timer ends it with 2.
+    const UINT_PTR watchdog = ::SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(2); });
+    EXPECT_EQ(host.run(), 1);
+    ::KillTimer(nullptr, watchdog);
+    EXPECT_EQ(told, std::vector<std::string>{row.reason});
+  }
 }
 
 TEST(WinHost, AMissingLoaderIsNamedWithTheFolderItWasLookedFor) {
