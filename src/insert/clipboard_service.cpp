@@ -112,7 +112,9 @@ void ClipboardService::run_clearing(std::stop_token stop) {
     std::uint32_t sequence = 0;
     {
       std::unique_lock lock(pending_mutex_);
-      if (!pending_changed_.wait(lock, stop, [this] { return !pending_.empty(); })) return;
+      // Woken by stop_clearing through its flag, not by the stop token: see Clock::wait_until_ms.
+      pending_changed_.wait(lock, [this] { return clearing_stopped_ || !pending_.empty(); });
+      if (clearing_stopped_) return;
       deadline_ms = pending_.front().deadline_ms;
       sequence = pending_.front().sequence;
     }
@@ -152,6 +154,7 @@ void ClipboardService::stop_clearing() {
     pending_.clear();
     timer = std::move(timer_);
   }
+  pending_changed_.notify_all();
   if (timer.joinable()) {
     timer.request_stop();
     timer.join();

@@ -101,7 +101,7 @@ class ClipboardService {
   // One timer thread serves every kept text: each deadline is "now + 120 s" on a monotonic
   // clock, so deadlines arrive in order and a FIFO keeps them sorted.
   std::mutex pending_mutex_;
-  std::condition_variable_any pending_changed_;
+  std::condition_variable pending_changed_;
   std::deque<PendingClear> pending_;
   bool clearing_stopped_ = false;
   std::jthread timer_;

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <stop_token>
+#include <thread>
 
 namespace quorvel::platform {
 
@@ -29,17 +28,20 @@ class Clock {
   // Real clocks wait in real time; the default serves any clock whose now_ms follows
   // real time.
   virtual bool wait_until_ms(std::uint64_t deadline_ms, std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
+    // The stop is looked at between short sleeps rather than woken by a stop callback: the
+    // C++ library of the Windows build (MinGW's, GCC 12) can lose the wake-up that ending a
+    // stop callback waits for, which left the thread unjoinable when the program quit.
+    // A stop is seen within kStopLookMs; the waits are long and rare (the clipboard's
+    // clearing, the next update check), so the wake-ups cost nothing that shows.
     while (!stop.stop_requested()) {
       const std::uint64_t now = now_ms();
       if (now >= deadline_ms) return true;
-      const auto rest = std::chrono::milliseconds(std::min<std::uint64_t>(deadline_ms - now, 60'000));
-      wake.wait_for(lock, stop, rest, [] { return false; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(deadline_ms - now, kStopLookMs)));
     }
     return false;
   }
+
+  static constexpr std::uint64_t kStopLookMs = 100;
 };
 
 }  // namespace quorvel::platform
