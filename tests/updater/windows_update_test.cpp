@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "platform/windows/win_installation.h"
+#include "support/windows/run_uninstaller.h"
 #include "updater_fixture.h"
 
 namespace quorvel::updater::testing {
@@ -70,17 +71,7 @@ class WindowsUpdateTest : public UpdaterTest {
   }
   void TearDown() override {
     if (folder_.empty() || contents(folder_ / "uninstall.exe") == "old") return;
-    // The real uninstaller takes the scheme, start-up value and uninstall entry away again.
-    std::wstring command = L"\"" + (folder_ / "uninstall.exe").wstring() + L"\" /S";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-      ::WaitForSingleObject(process.hProcess, 60000);
-      ::CloseHandle(process.hProcess);
-      ::CloseHandle(process.hThread);
-    }
-    for (int i = 0; i < 300 && fs::exists(folder_ / "quorvel.exe"); ++i) ::Sleep(100);
+    quorvel::testing::run_uninstaller(folder_);
   }
 
   UpdaterLinks windows_links() {

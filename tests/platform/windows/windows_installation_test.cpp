@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/windows/win_installation.h"
+#include "support/windows/run_uninstaller.h"
 
 namespace quorvel::platform::windows {
 namespace {
@@ -113,21 +114,6 @@ TEST(WindowsInstallation, AFailedInstallerPutsTheProgramBack) {
   fs::remove_all(folder);
 }
 
-// The installer's uninstaller runs from a copy of itself and returns at once: wait until it
-// has removed the folder, since removing it alongside fails while its removal is pending.
-void uninstall(const fs::path& folder) {
-  std::wstring command = L"\"" + (folder / "uninstall.exe").wstring() + L"\" /S";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    ::WaitForSingleObject(process.hProcess, 60000);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-  }
-  for (int i = 0; i < 300 && fs::exists(folder); ++i) ::Sleep(100);
-}
-
 TEST(WindowsInstallation, InstallsTheReleaseOverAProgramInUseAndSettlesAfterwards) {
   const char* installer = std::getenv("QUORVEL_WINDOWS_INSTALLER");
   if (!installer || !*installer) GTEST_SKIP() << "QUORVEL_WINDOWS_INSTALLER not set: scripts/windows-installer.sh makes it";
@@ -152,7 +138,7 @@ TEST(WindowsInstallation, InstallsTheReleaseOverAProgramInUseAndSettlesAfterward
     EXPECT_TRUE(fs::exists(folder / "quorvel.exe"));
   }
   // Its scheme, start-up value and uninstall entry go again, for the installer's own test.
-  uninstall(folder);
+  quorvel::testing::run_uninstaller(folder);
   std::error_code left_behind;
   fs::remove_all(folder, left_behind);
 }
