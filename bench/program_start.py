@@ -4,8 +4,10 @@ new process to the first command its page sends (the program's own steady-clock 
 through the test seam of a test build) and to the page's first contentful paint. The first
 start in a fresh home, which registers the program with the desktop, is shown on its own;
 the figures are the ten starts after it, as a clinic starts the program every day, each
-followed by one of a bare WebKitGTK host (quorvel_webview_host, built with the benchmarks)
-loading a page of the same size from its own scheme. Then the resident memory of the
+followed by two of a bare WebKitGTK host (quorvel_webview_host, built with the benchmarks):
+one loading a page of the same size from its own scheme, whose files are comments (the
+target's measure), and one loading the program's own page files, so what the program adds
+shows apart from what its page costs the web engine. Then the resident memory of the
 program and of each of its web processes once the page has settled.
 
     scripts/with-desktop-session.sh python3 bench/program_start.py BUILD_DIR
@@ -104,10 +106,12 @@ def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else "build"
     program = os.path.join(build_dir, "bin", "quorvel")
     host = os.path.join(build_dir, "bin", "quorvel_webview_host")
-    bare_page = same_size_page(os.path.join(build_dir, "page"))
+    page_dir = os.path.join(build_dir, "page")
+    bare_page = same_size_page(page_dir)
     starts = []
     paints = []
     bare = []
+    bare_own_page = []
     home = tempfile.mkdtemp(prefix="quorvel-bench-")
     env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
                XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
@@ -135,6 +139,7 @@ def main():
             sys.exit(f"start {i + 2}: the program did not quit cleanly")
         if i >= 0:
             bare.append(bare_host_paint(host, bare_page, i + 1))
+            bare_own_page.append(bare_host_paint(host, page_dir, i + 1))
     print(f"first start in a fresh home (registers the program with the desktop): first command "
           f"{first_start[0]:.0f} ms, first contentful paint {first_start[1]:.0f} ms")
     print(f"cold start to the page's first command over the {STARTS} starts after it: "
@@ -144,6 +149,10 @@ def main():
           f"(min {min(paints):.0f}, max {max(paints):.0f}); bare WebKitGTK host, same-size page from its "
           f"own scheme, p50 {theirs:.0f} ms (min {min(bare):.0f}, max {max(bare):.0f}); "
           f"{ours / theirs:.2f}x (target {PAINT_TARGET}x: {'met' if ours <= theirs * PAINT_TARGET else 'MISSED'})")
+    own = statistics.median(bare_own_page)
+    print(f"the same bare host loading this program's own page files: p50 {own:.0f} ms (min {min(bare_own_page):.0f}, "
+          f"max {max(bare_own_page):.0f}): the page costs the engine {own - theirs:+.0f} ms over the same-size page, "
+          f"the program adds {ours - own:+.0f} ms ({ours / own:.2f}x)")
 
 
 if __name__ == "__main__":
