@@ -23,7 +23,7 @@ Json signature_status_json(const platform::SignatureCheck& check) {
 }
 
 Json own_signature_status(platform::System& system, std::string_view update_public_key) {
-  const auto executable = system.own_executable();
+  const auto executable = system.program_executable();
   if (!executable) return signature_status_json({platform::TrustVerdict::Invalid, {}, {}});
   platform::SignatureCheck check = system.verify_signature(*executable);
   if (check.verdict == platform::TrustVerdict::Unsigned) {

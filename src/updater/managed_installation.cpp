@@ -25,7 +25,7 @@ bool under_system_prefix(std::string_view executable) {
 }
 
 bool installation_managed(platform::System& system, platform::Installation& installation) {
-  const auto executable = system.own_executable();
+  const auto executable = system.program_executable();
   if (!executable) return false;
   const std::string path = executable->string();
   if (under_program_files(path, [&system](const std::string& name) { return system.env(name); })) return true;

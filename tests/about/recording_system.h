@@ -30,7 +30,7 @@ class RecordingSystem : public platform::System {
   std::filesystem::path temp_folder() override { return "/tmp"; }
   std::filesystem::path settings_base_folder() override { return "/tmp"; }
   std::filesystem::path vault_base_folder() override { return "/tmp"; }
-  Result<std::filesystem::path> own_executable() override { return executable; }
+  Result<std::filesystem::path> program_executable() override { return executable; }
   std::optional<std::string> read_file(const std::filesystem::path&) override { return std::nullopt; }
   Result<std::optional<std::string>> read_own_file(const std::filesystem::path&) override {
     return std::optional<std::string>();

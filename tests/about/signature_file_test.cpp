@@ -40,7 +40,7 @@ TEST_F(SignatureFileTest, AReleaseSignedWithTheUpdateKeyIsSignedByItsSigner) {
     EXPECT_EQ(check.thumbprint, key_id());
   }
   // Through the command's path: the desktop has no code signing, the file beside it counts.
-  system_.set_own_executable(executable_);
+  system_.set_program_executable(executable_);
   system_.set_signature({platform::TrustVerdict::Unsigned, {}, {}});
   EXPECT_EQ(own_signature_status(system_, key_).dump(),
             R"({"state":"signed","publisher":"Quorvel Releases","thumbprint":")" + key_id() + R"("})");

@@ -87,7 +87,7 @@ TEST_F(LinuxSystemTest, AutostartEntryEnableDisableAndQuery) {
   EXPECT_EQ(system.autostart_is_enabled().value(), true);
   const auto text = read_file(entry);
   ASSERT_TRUE(text);
-  const std::string executable = system.own_executable().value().string();
+  const std::string executable = system.program_executable().value().string();
   EXPECT_NE(text->find("Exec=" + quote_exec_argument(executable) + " --autostart\n"), std::string::npos)
       << *text;
   EXPECT_NE(text->find("[Desktop Entry]\n"), std::string::npos);
@@ -447,7 +447,7 @@ TEST_F(LinuxSystemTest, TheLinkSchemeGoesToThisProgramThroughAHiddenEntryAndXdgM
   ASSERT_TRUE(system.register_url_scheme("quorvel"));
   const auto text = read_file(entry);
   ASSERT_TRUE(text);
-  const std::string executable = system.own_executable().value().string();
+  const std::string executable = system.program_executable().value().string();
   EXPECT_NE(text->find("\nExec=" + executable + " %u\n"), std::string::npos) << *text;
   EXPECT_NE(text->find("\nMimeType=x-scheme-handler/quorvel;\n"), std::string::npos) << *text;
   EXPECT_NE(text->find("\nNoDisplay=true\n"), std::string::npos) << "not an entry of the applications menu";

@@ -230,25 +230,50 @@ TEST(SettingsBridgeLinux, ALockedKeyringWithAPromptNobodyAnswersFreezesNothing) 
   EXPECT_FALSE(std::filesystem::exists(home / "local" / "quorvel" / "vault.key"));
 }
 
-TEST(SettingsBridgeLinux, AutostartWritesTheXdgEntry) {
-  TempFolder home;
-  const auto run = quorvel::testing::run_child(
-      QUORVEL_BRIDGE_EXE, {"--desktop", "linux"},
-      R"({"id":1,"cmd":"set_autostart","args":{"enabled":true}})"
-      "\n"
-      R"({"id":2,"cmd":"get_settings","args":{}})"
-      "\n",
-      {{"APPDATA", (home / "roaming").string()},
-       {"LOCALAPPDATA", (home / "local").string()},
-       {"XDG_CONFIG_HOME", (home / "config").string()}});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.out.find(R"({"id":1,"ok":true})"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(R"({"id":2,"ok":{"dock":"floating","autostart":true,"tray":true}})"),
-            std::string::npos)
-      << run.out;
-  const auto entry = read_file(home / "config" / "autostart" / "quorvel.desktop");
-  ASSERT_TRUE(entry);
-  EXPECT_NE(entry->find("quorvel-bridge\" --autostart\n"), std::string::npos) << *entry;
+// The bridge drives the real desktop beside the program: the start-up entry names the
+// program in the bridge's folder, never the bridge, and no entry is written without one.
+TEST(SettingsBridgeLinux, AutostartNamesTheProgramBesideTheBridge) {
+  struct Case {
+    const char* name;
+    bool program_beside;
+  };
+  for (const Case& c : {Case{"program beside the bridge", true}, Case{"bridge alone", false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder home;
+    TempFolder tools;
+    // A copy, not a link: the running image's own path is what the bridge looks beside.
+    const auto bridge = tools.path() / "quorvel-bridge";
+    std::error_code linked;
+    std::filesystem::create_hard_link(QUORVEL_BRIDGE_EXE, bridge, linked);
+    if (linked) std::filesystem::copy_file(QUORVEL_BRIDGE_EXE, bridge);
+    const auto program = tools.path() / "quorvel";
+    if (c.program_beside) quorvel::testing::write_file(program, "#!/bin/sh\n");
+    const auto run = quorvel::testing::run_child(
+        bridge.string(), {"--desktop", "linux"},
+        R"({"id":1,"cmd":"set_autostart","args":{"enabled":true}})"
+        "\n"
+        R"({"id":2,"cmd":"get_settings","args":{}})"
+        "\n",
+        {{"APPDATA", (home / "roaming").string()},
+         {"LOCALAPPDATA", (home / "local").string()},
+         {"XDG_CONFIG_HOME", (home / "config").string()}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto entry = read_file(home / "config" / "autostart" / "quorvel.desktop");
+    if (c.program_beside) {
+      EXPECT_NE(run.out.find(R"({"id":1,"ok":true})"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(R"({"id":2,"ok":{"dock":"floating","autostart":true,"tray":true}})"),
+                std::string::npos)
+          << run.out;
+      ASSERT_TRUE(entry);
+      EXPECT_NE(entry->find("Exec=\"" + program.string() + "\" --autostart\n"), std::string::npos) << *entry;
+    } else {
+      EXPECT_NE(run.out.find("the quorvel program is not beside quorvel-bridge: " + program.string() + " is missing"),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find(R"("autostart":false)"), std::string::npos) << run.out;
+      EXPECT_FALSE(entry);
+    }
+  }
 }
 
 }  // namespace

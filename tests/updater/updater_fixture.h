@@ -47,7 +47,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   UpdaterTest() : system_(temp_.path()), https_(net::make_https_client(net::ClientOptions{quorvel::testing::test_ca().ca_pem, "test"})) {
-    system_.set_own_executable("/home/vet/.local/lib/quorvel/versions/1.0.1/bin/quorvel");
+    system_.set_program_executable("/home/vet/.local/lib/quorvel/versions/1.0.1/bin/quorvel");
   }
   ~UpdaterTest() override {
     if (updater_) updater_->stop();

@@ -28,10 +28,10 @@ TEST_F(UpdaterTest, NotConfiguredOrManagedAnswersAtOnceAndEmitsNothing) {
       {"under ProgramFiles in another case",
        [this](UpdaterLinks&) {
          system_.set_env("ProgramFiles", "C:\\Program Files\\");
-         system_.set_own_executable("c:\\PROGRAM FILES\\quorvel\\quorvel.exe");
+         system_.set_program_executable("c:\\PROGRAM FILES\\quorvel\\quorvel.exe");
        },
        UpdateState::Managed},
-      {"under a system prefix", [this](UpdaterLinks&) { system_.set_own_executable("/usr/bin/quorvel"); },
+      {"under a system prefix", [this](UpdaterLinks&) { system_.set_program_executable("/usr/bin/quorvel"); },
        UpdateState::Managed},
       {"owned by root", [this](UpdaterLinks&) { installation_.set_facts({true, true}); }, UpdateState::Managed},
       {"not a replaceable installation", [this](UpdaterLinks&) { installation_.set_facts({false, false}); },
@@ -39,7 +39,7 @@ TEST_F(UpdaterTest, NotConfiguredOrManagedAnswersAtOnceAndEmitsNothing) {
   };
   for (const auto& c : cases) {
     system_.set_env("ProgramFiles", std::nullopt);
-    system_.set_own_executable("/home/vet/.local/lib/quorvel/versions/1.0.1/bin/quorvel");
+    system_.set_program_executable("/home/vet/.local/lib/quorvel/versions/1.0.1/bin/quorvel");
     installation_.set_facts({true, false});
     UpdaterLinks l = links();
     c.arrange(l);

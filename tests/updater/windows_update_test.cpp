@@ -66,7 +66,7 @@ class WindowsUpdateTest : public UpdaterTest {
     for (const char* file : {"quorvel.exe", "WebView2Loader.dll", "uninstall.exe"}) {
       quorvel::testing::write_file(folder_ / file, "old");
     }
-    system_.set_own_executable(folder_ / "quorvel.exe");
+    system_.set_program_executable(folder_ / "quorvel.exe");
     windows_ = std::make_unique<RecordedRestart>(folder_ / "quorvel.exe");
   }
   void TearDown() override {

@@ -34,7 +34,9 @@ class System {
   virtual std::filesystem::path settings_base_folder() = 0;
   // Base folder of session.bin: LOCALAPPDATA when set, else the desktop's own choice.
   virtual std::filesystem::path vault_base_folder() = 0;
-  virtual Result<std::filesystem::path> own_executable() = 0;
+  // The quorvel program's file (platform/api/program_file.h): what the start-up entry, the
+  // link handler and the signature and managed-installation checks name.
+  virtual Result<std::filesystem::path> program_executable() = 0;
 
   // Nullopt when the file is missing or cannot be read, is not a regular file or is larger
   // than kMaxFileBytes.

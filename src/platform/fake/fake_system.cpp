@@ -24,9 +24,9 @@ void FakeSystem::set_env(const std::string& name, std::optional<std::string> val
   env_overrides_[name] = std::move(value);
 }
 
-void FakeSystem::set_own_executable(std::filesystem::path path) {
+void FakeSystem::set_program_executable(std::filesystem::path path) {
   std::lock_guard lock(mutex_);
-  own_executable_ = std::move(path);
+  program_executable_ = std::move(path);
 }
 
 void FakeSystem::set_user_identity(std::string identity) {
@@ -99,10 +99,10 @@ std::filesystem::path FakeSystem::settings_base_folder() { return base_folder("A
 
 std::filesystem::path FakeSystem::vault_base_folder() { return base_folder("LOCALAPPDATA"); }
 
-Result<std::filesystem::path> FakeSystem::own_executable() {
+Result<std::filesystem::path> FakeSystem::program_executable() {
   {
     std::lock_guard lock(mutex_);
-    if (own_executable_) return *own_executable_;
+    if (program_executable_) return *program_executable_;
   }
   return host_files::own_executable();
 }

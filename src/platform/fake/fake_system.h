@@ -22,7 +22,7 @@ class FakeSystem final : public System {
   // A value for the variable, or nullopt to hide it; variables not set here come from the
   // real environment (so APPDATA given to a fake-desktop process is honoured).
   void set_env(const std::string& name, std::optional<std::string> value);
-  void set_own_executable(std::filesystem::path path);
+  void set_program_executable(std::filesystem::path path);
   // The vault seals for this user; another identity cannot open the blobs.
   void set_user_identity(std::string identity);
   void set_autostart_enabled(bool enabled);
@@ -45,7 +45,7 @@ class FakeSystem final : public System {
   std::filesystem::path temp_folder() override;
   std::filesystem::path settings_base_folder() override;
   std::filesystem::path vault_base_folder() override;
-  Result<std::filesystem::path> own_executable() override;
+  Result<std::filesystem::path> program_executable() override;
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
   Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) override;
   Status atomic_replace(const std::filesystem::path& path, std::string_view bytes) override;
@@ -66,7 +66,7 @@ class FakeSystem final : public System {
   mutable std::mutex mutex_;
   std::filesystem::path temp_folder_;
   std::map<std::string, std::optional<std::string>> env_overrides_;
-  std::optional<std::filesystem::path> own_executable_;
+  std::optional<std::filesystem::path> program_executable_;
   std::string user_identity_ = "fake-user";
   bool autostart_ = false;
   std::optional<std::string> enable_error_;

@@ -14,10 +14,10 @@
 
 namespace quorvel::platform::linux_desktop {
 
-Result<std::unique_ptr<Platform>> make_linux_platform() {
+Result<std::unique_ptr<Platform>> make_linux_platform(ProgramFile program) {
   auto platform = std::make_unique<Platform>();
   platform->clock = std::make_unique<SteadyClock>();
-  platform->system = std::make_unique<LinuxSystem>();
+  platform->system = std::make_unique<LinuxSystem>(VaultKeyHome::KeyringWhenAvailable, program);
 
   auto hub = AtspiHub::start();
   if (!hub) return fail(hub.error());

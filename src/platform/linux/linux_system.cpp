@@ -28,7 +28,7 @@ std::optional<std::string> non_empty_env(const char* name) {
 
 }  // namespace
 
-LinuxSystem::LinuxSystem(VaultKeyHome key_home) {
+LinuxSystem::LinuxSystem(VaultKeyHome key_home, ProgramFile program) : program_(program) {
   if (key_home == VaultKeyHome::KeyringWhenAvailable) {
     keyring_ = std::make_shared<SecretServiceKeys>();
     keyring_thread_ = std::make_unique<KeyringThread>();
@@ -83,7 +83,9 @@ std::filesystem::path LinuxSystem::vault_base_folder() {
   return xdg_folder("XDG_DATA_HOME", home_folder() / ".local" / "share");
 }
 
-Result<std::filesystem::path> LinuxSystem::own_executable() { return posix::own_executable(); }
+Result<std::filesystem::path> LinuxSystem::program_executable() {
+  return program_file(program_, posix::own_executable(), "quorvel");
+}
 
 std::optional<std::string> LinuxSystem::read_file(const std::filesystem::path& path) {
   auto read = posix::read_whole_file(path);
@@ -234,7 +236,7 @@ std::filesystem::path LinuxSystem::autostart_entry_path() {
 }
 
 Status LinuxSystem::autostart_enable() {
-  auto executable = own_executable();
+  auto executable = program_executable();
   if (!executable) return fail(executable.error());
   // Not the version folder itself: an update replaces it.
   return posix::atomic_replace(autostart_entry_path(), autostart_entry(lasting_program_path(*executable)));
@@ -259,7 +261,7 @@ Status LinuxSystem::register_url_scheme(std::string_view scheme) {
   if (scheme.empty() || scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string_view::npos) {
     return fail("not a URL scheme: " + std::string(scheme));
   }
-  auto executable = own_executable();
+  auto executable = program_executable();
   if (!executable) return fail(executable.error());
   const std::filesystem::path entry_path = url_handler_entry_path(scheme);
   const std::string entry = url_handler_entry(lasting_program_path(*executable), scheme);

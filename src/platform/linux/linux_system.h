@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/api/program_file.h"
 #include "platform/api/system.h"
 #include "platform/linux/keyring_thread.h"
 #include "platform/linux/secret_service_keys.h"
@@ -24,7 +25,8 @@ inline constexpr char kKeyringLocked[] =
 
 class LinuxSystem final : public System {
  public:
-  explicit LinuxSystem(VaultKeyHome key_home = VaultKeyHome::KeyringWhenAvailable);
+  explicit LinuxSystem(VaultKeyHome key_home = VaultKeyHome::KeyringWhenAvailable,
+                       ProgramFile program = ProgramFile::RunningExecutable);
   // With `keyring` in place of the user's Secret Service (tests).
   LinuxSystem(std::shared_ptr<VaultKeyring> keyring, std::chrono::milliseconds patience);
 
@@ -34,7 +36,8 @@ class LinuxSystem final : public System {
   std::filesystem::path settings_base_folder() override;
   // LOCALAPPDATA when set, else $XDG_DATA_HOME or ~/.local/share.
   std::filesystem::path vault_base_folder() override;
-  Result<std::filesystem::path> own_executable() override;
+  // This executable, or the program named "quorvel" beside it.
+  Result<std::filesystem::path> program_executable() override;
 
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
   Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) override;
@@ -92,6 +95,7 @@ class LinuxSystem final : public System {
 
   std::shared_ptr<VaultKeyring> keyring_;  // null: file only
   std::chrono::milliseconds patience_ = kKeyringPatience;
+  ProgramFile program_ = ProgramFile::RunningExecutable;
   std::shared_ptr<KeyringAnswers> answers_ = std::make_shared<KeyringAnswers>();
   std::filesystem::path answered_folder_;  // the vault folder the answers are about
   // Serialises key creation inside this process; link() settles races between processes.

@@ -12,10 +12,10 @@
 
 namespace quorvel::platform::windows {
 
-Result<std::unique_ptr<Platform>> make_windows_platform() {
+Result<std::unique_ptr<Platform>> make_windows_platform(ProgramFile program) {
   auto platform = std::make_unique<Platform>();
   platform->clock = std::make_unique<SteadyClock>();
-  platform->system = std::make_unique<WindowsSystem>();
+  platform->system = std::make_unique<WindowsSystem>(program);
   platform->monitors = std::make_unique<WindowsMonitors>();
   platform->badge_window = std::make_unique<WindowsBadgeWindow>();
   platform->shortcut_loop = std::make_unique<WindowsShortcutLoop>();

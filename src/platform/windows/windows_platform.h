@@ -5,9 +5,11 @@
 
 #include "common/result.h"
 #include "platform/api/platform.h"
+#include "platform/api/program_file.h"
 
 namespace quorvel::platform::windows {
 
-Result<std::unique_ptr<Platform>> make_windows_platform();
+// `program` says which file it registers as the program.
+Result<std::unique_ptr<Platform>> make_windows_platform(ProgramFile program = ProgramFile::RunningExecutable);
 
 }  // namespace quorvel::platform::windows

@@ -61,7 +61,9 @@ std::filesystem::path WindowsSystem::vault_base_folder() {
   return known_folder(FOLDERID_LocalAppData);
 }
 
-Result<std::filesystem::path> WindowsSystem::own_executable() { return windows::own_executable(); }
+Result<std::filesystem::path> WindowsSystem::program_executable() {
+  return program_file(program_, windows::own_executable(), "quorvel.exe");
+}
 
 std::optional<std::string> WindowsSystem::read_file(const std::filesystem::path& path) {
   auto read = read_whole_file(path);
@@ -96,7 +98,7 @@ SignatureCheck WindowsSystem::verify_signature(const std::filesystem::path& file
 }
 
 Status WindowsSystem::autostart_enable() {
-  auto executable = own_executable();
+  auto executable = program_executable();
   if (!executable) return fail(executable.error());
   return run_value_enable(kRunValueName, *executable);
 }
@@ -110,7 +112,7 @@ Status WindowsSystem::register_url_scheme(std::string_view scheme) {
   if (scheme.empty() || scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string_view::npos) {
     return fail("not a URL scheme: " + std::string(scheme));
   }
-  auto executable = own_executable();
+  auto executable = program_executable();
   if (!executable) return fail(executable.error());
   const std::wstring key = L"Software\\Classes\\" + wide(scheme);
   if (Status set = set_string_value(HKEY_CURRENT_USER, key, nullptr, L"URL:" + wide(scheme)); !set) return set;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/api/program_file.h"
 #include "platform/api/system.h"
 
 namespace quorvel::platform::windows {
@@ -14,13 +15,16 @@ inline constexpr wchar_t kRunValueName[] = L"quorvel";
 
 class WindowsSystem final : public System {
  public:
+  explicit WindowsSystem(ProgramFile program = ProgramFile::RunningExecutable) : program_(program) {}
+
   std::optional<std::string> env(const std::string& name) override;
   std::filesystem::path temp_folder() override;
   // APPDATA when set, else the roaming application data folder.
   std::filesystem::path settings_base_folder() override;
   // LOCALAPPDATA when set, else the local application data folder.
   std::filesystem::path vault_base_folder() override;
-  Result<std::filesystem::path> own_executable() override;
+  // This executable, or quorvel.exe beside it.
+  Result<std::filesystem::path> program_executable() override;
 
   std::optional<std::string> read_file(const std::filesystem::path& path) override;
   Result<std::optional<std::string>> read_own_file(const std::filesystem::path& path) override;
@@ -40,6 +44,9 @@ class WindowsSystem final : public System {
   Status register_url_scheme(std::string_view scheme) override;
   // ShellExecuteExW with the default verb; the caller has checked the URL is https.
   Status open_url(const std::string& url) override;
+
+ private:
+  ProgramFile program_;
 };
 
 }  // namespace quorvel::platform::windows

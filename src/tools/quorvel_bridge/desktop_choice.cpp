@@ -65,10 +65,12 @@ Result<BridgeOptions> parse_bridge_options(int argc, char** argv) {
 
 Result<std::unique_ptr<platform::Platform>> make_platform(const BridgeOptions& options) {
   if (options.desktop == "fake") return platform::fake::make_fake_platform(options.scene_file);
+  // On the real desktop the start-up entry and the link handler name the program beside
+  // this tool, never the tool.
 #if defined(QUORVEL_HAS_LINUX_DESKTOP)
-  return platform::linux_desktop::make_linux_platform();
+  return platform::linux_desktop::make_linux_platform(platform::ProgramFile::BesideRunningExecutable);
 #elif defined(QUORVEL_HAS_WINDOWS_DESKTOP)
-  return platform::windows::make_windows_platform();
+  return platform::windows::make_windows_platform(platform::ProgramFile::BesideRunningExecutable);
 #else
   return fail("this build has no desktop but the fake one");
 #endif

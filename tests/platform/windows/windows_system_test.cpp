@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/windows/run_key.h"
+#include "platform/windows/win_files.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_system.h"
 
@@ -46,7 +48,7 @@ TEST(WindowsStartup, RunValueStartsTheProgramWithAutostartAndHonoursTheUsersSwit
   ASSERT_EQ(system.autostart_is_enabled().value_or(true), false);
 
   ASSERT_TRUE(system.autostart_enable().ok());
-  auto executable = system.own_executable();
+  auto executable = system.program_executable();
   ASSERT_TRUE(executable.ok());
   EXPECT_EQ(registry_string(kRunKey, kRunValueName), L"\"" + executable->wstring() + L"\" --autostart");
   EXPECT_EQ(system.autostart_is_enabled().value_or(false), true);
@@ -70,10 +72,30 @@ TEST(WindowsStartup, RunValueStartsTheProgramWithAutostartAndHonoursTheUsersSwit
   EXPECT_TRUE(system.autostart_disable().ok());
 }
 
+// quorvel-bridge drives this desktop from the program's folder: the Run value and the link
+// handler then name quorvel.exe there, or nothing is registered.
+TEST(WindowsStartup, AToolBesideTheProgramRegistersTheProgram) {
+  WindowsSystem system(ProgramFile::BesideRunningExecutable);
+  auto running = windows::own_executable();
+  ASSERT_TRUE(running.ok()) << running.error();
+  const auto program = running->parent_path() / "quorvel.exe";
+  if (std::filesystem::is_regular_file(program)) {
+    ASSERT_TRUE(system.autostart_enable().ok());
+    EXPECT_EQ(registry_string(kRunKey, kRunValueName), L"\"" + program.wstring() + L"\" --autostart");
+    ASSERT_TRUE(system.autostart_disable().ok());
+  } else {
+    const Status enabled = system.autostart_enable();
+    ASSERT_FALSE(enabled.ok());
+    EXPECT_EQ(enabled.error(), "the quorvel program is not beside " + running->filename().string() + ": " +
+                                   program.string() + " is missing");
+    EXPECT_EQ(registry_string(kRunKey, kRunValueName), std::nullopt);
+  }
+}
+
 TEST(WindowsLinks, SchemeHandlerPassesTheLinkAsOneQuotedArgument) {
   WindowsSystem system;
   ASSERT_TRUE(system.register_url_scheme("quorvel-test").ok());
-  auto executable = system.own_executable();
+  auto executable = system.program_executable();
   ASSERT_TRUE(executable.ok());
   EXPECT_EQ(registry_string(L"Software\\Classes\\quorvel-test", L"URL Protocol"), L"");
   EXPECT_EQ(registry_string(L"Software\\Classes\\quorvel-test\\shell\\open\\command", nullptr),
