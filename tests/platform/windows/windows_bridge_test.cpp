@@ -252,10 +252,12 @@ TEST_F(WindowsBridgeTest, SettingsAndTheSealedSessionStayInTheUsersAppDataForThe
   EXPECT_EQ(next.finish(), 0u);
 }
 
-TEST_F(WindowsBridgeTest, StartingAtSignInIsTheUsersRunValueForThisProgram) {
+// The Run value starts the program beside the bridge (they are installed together), never
+// the bridge.
+TEST_F(WindowsBridgeTest, StartingAtSignInIsTheUsersRunValueForTheProgramBesideTheBridge) {
   Bridge bridge;
   EXPECT_EQ(bridge.call("set_autostart", {{"enabled", true}}), Json({{"ok", true}}));
-  EXPECT_EQ(run_value(), L"\"" + testing::beside_this_program(L"quorvel-bridge.exe") + L"\" --autostart");
+  EXPECT_EQ(run_value(), L"\"" + testing::beside_this_program(L"quorvel.exe") + L"\" --autostart");
   EXPECT_EQ(bridge.call("get_settings")["ok"]["autostart"], true);
   EXPECT_EQ(bridge.call("set_autostart", {{"enabled", false}}), Json({{"ok", false}}));
   EXPECT_EQ(run_value(), std::nullopt);
