@@ -31,7 +31,10 @@ fi
 
 # The Windows build cross-compiles libsodium from Debian's source package
 # (scripts/windows-libsodium.sh), so apt needs Debian's source lists beside the binary ones.
-if ! apt-cache showsrc libsodium 2>/dev/null | grep -q '^Version:'; then
+# grep reads to the end: with -q it would stop at the first of several versions, apt-cache
+# would end on a broken pipe, and under pipefail the lists would be added and refreshed on
+# every run.
+if ! apt-cache showsrc libsodium 2>/dev/null | grep '^Version:' >/dev/null; then
   as_root=()
   [[ $(id -u) -eq 0 ]] || as_root=(sudo)
   if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
