@@ -116,8 +116,8 @@ def main():
     env = dict(os.environ, APPDATA=home + "/roaming", LOCALAPPDATA=home + "/local",
                XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data")
     first_start = None
-    # Each start of ours is followed by one of the bare host, so a change in the machine's
-    # load weighs on both alike.
+    # Each start of ours is followed by the bare host's two, so a change in the machine's
+    # load weighs on all three alike.
     for i in range(-1, STARTS):
         launched_wall = time.time() * 1000
         launched = time.monotonic() * 1000

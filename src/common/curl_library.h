@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 #include "common/result.h"
 
 namespace quorvel::curl {
@@ -34,5 +36,16 @@ Result<const Library*> library();
 
 // Opens the library of that file name and finds every function; for library() and its tests.
 Result<Library> open_library(const char* file_name);
+
+// Owners of a URL handle and of text libcurl hands out; such things exist only once the
+// library has loaded.
+struct UrlHandleDeleter {
+  void operator()(CURLU* handle) const { (*library())->url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
+struct TextDeleter {
+  void operator()(char* text) const { (*library())->free(text); }
+};
+using Text = std::unique_ptr<char, TextDeleter>;
 
 }  // namespace quorvel::curl

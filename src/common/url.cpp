@@ -19,17 +19,6 @@ using text::written_host;
 
 namespace {
 
-// Handles exist only once the library has loaded.
-struct UrlHandleDeleter {
-  void operator()(CURLU* handle) const { (*curl::library())->url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
-
-struct CurlTextDeleter {
-  void operator()(char* text) const { (*curl::library())->free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-
 // Any scheme parses; spaces and non-ASCII bytes are let through to be percent-encoded
 // below, as the URL standard does it ("%20" in a query too, never "+").
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
@@ -39,7 +28,7 @@ std::optional<std::string> get_part(const curl::Library& curl, CURLU* handle, CU
                                     std::optional<std::string>& failure) {
   char* raw = nullptr;
   const CURLUcode code = curl.url_get(handle, part, &raw, flags);
-  const CurlText text(raw);
+  const curl::Text text(raw);
   if (code == CURLUE_OK) return std::string(text.get());
   const bool absent = code == CURLUE_NO_USER || code == CURLUE_NO_PASSWORD ||
                       code == CURLUE_NO_PORT || code == CURLUE_NO_QUERY ||
@@ -80,7 +69,7 @@ Result<Url> parse(std::string_view text) {
   auto loaded = curl::library();
   if (!loaded) return fail(loaded.error());
   const curl::Library& curl = **loaded;
-  UrlHandle handle(curl.url());
+  curl::UrlHandle handle(curl.url());
   if (!handle) return fail(curl.url_strerror(CURLUE_OUT_OF_MEMORY));
   if (const CURLUcode code = curl.url_set(handle.get(), CURLUPART_URL, parsed_text.c_str(), kParseFlags)) {
     return fail(curl.url_strerror(code));

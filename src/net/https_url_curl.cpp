@@ -1,5 +1,5 @@
 // parse_https_url on libcurl's URL parser, the one the libcurl client connects by.
-#include <memory>
+#include <string>
 
 #include "common/ascii.h"
 #include "common/curl_library.h"
@@ -8,18 +8,11 @@
 namespace quorvel::net {
 namespace {
 
-// Handles exist only once the library has loaded.
-struct UrlHandleDeleter {
-  void operator()(CURLU* url) const { (*curl::library())->url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
-
 Result<std::string> url_part(const curl::Library& curl, CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* raw = nullptr;
   if (const CURLUcode code = curl.url_get(url, part, &raw, flags)) return fail(curl.url_strerror(code));
-  std::string text(raw);
-  curl.free(raw);
-  return text;
+  const curl::Text text(raw);
+  return std::string(text.get());
 }
 
 }  // namespace
@@ -28,7 +21,7 @@ Result<UrlParts> parse_https_url(std::string_view url, bool plain_http_to_loopba
   auto loaded = curl::library();
   if (!loaded) return fail(loaded.error());
   const curl::Library& curl = **loaded;
-  UrlHandle handle(curl.url());
+  curl::UrlHandle handle(curl.url());
   if (!handle) return fail(curl.url_strerror(CURLUE_OUT_OF_MEMORY));
   const std::string text(url);
   if (const CURLUcode code = curl.url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME)) {

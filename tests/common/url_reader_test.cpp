@@ -1,8 +1,8 @@
 #include "common/url_reader.h"
 
-#include "common/curl_library.h"
 #include <gtest/gtest.h>
 
+#include "common/curl_library.h"
 #include "common/url.h"
 
 namespace quorvel::url {

@@ -241,7 +241,8 @@ TEST(SettingsBridgeLinux, AutostartNamesTheProgramBesideTheBridge) {
     SCOPED_TRACE(c.name);
     TempFolder home;
     TempFolder tools;
-    // A copy, not a link: the running image's own path is what the bridge looks beside.
+    // A hard link or a copy, never a symbolic link, which the running image's path would
+    // resolve back to the build folder.
     const auto bridge = tools.path() / "quorvel-bridge";
     std::error_code linked;
     std::filesystem::create_hard_link(QUORVEL_BRIDGE_EXE, bridge, linked);
